@@ -1,0 +1,55 @@
+# tessly: the two commands a new user needs are `make demo` and `make test`.
+MAKEFLAGS += --no-print-directory
+PREFIX ?= /usr/local
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+RELEASE := build/release
+DEBUG := build/debug
+DEMO_DIR := $(RELEASE)/demo-logs
+CMAKE_WERROR := $(if $(CI),ON,OFF)
+
+.PHONY: all build setup test demo install bench fuzz clean format
+
+all: build
+
+setup:
+	@scripts/setup
+
+build:
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF -DTESSLY_WERROR=$(CMAKE_WERROR) >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test.
+test: setup
+	@cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DTESSLY_SANITIZE=ON -DTESSLY_BENCH=OFF -DTESSLY_WERROR=$(CMAKE_WERROR) >/dev/null
+	@cmake --build $(DEBUG) -j $(JOBS)
+	@cd $(DEBUG) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS) --timeout 300 > ctest.log 2>&1; status=$$?; \
+	  cat ctest.log; \
+	  passed=$$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .* Passed' ctest.log); \
+	  failed=$$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: .*(Failed|Exception|Timeout|Not Run)' ctest.log); \
+	  echo "$$passed passed, $$failed failed"; exit $$status
+
+demo: setup build
+	@scripts/demo $(RELEASE)
+
+install: build
+	@install -D -m 755 $(RELEASE)/tessly $(DESTDIR)$(PREFIX)/bin/tessly
+	@echo "installed $(DESTDIR)$(PREFIX)/bin/tessly"
+
+bench: setup
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTESSLY_TESTS=OFF -DTESSLY_BENCH=ON >/dev/null
+	@cmake --build $(RELEASE) -j $(JOBS)
+	@bench/compare.sh $(RELEASE)
+
+# libFuzzer targets need clang; each runs for FUZZ_SECONDS (default 60).
+fuzz: setup
+	@CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSLY_FUZZ=ON -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
+	@cmake --build build/fuzz -j $(JOBS)
+	@scripts/fuzz build/fuzz $${FUZZ_SECONDS:-60}
+
+format:
+	@clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+clean:
+	@rm -rf build
