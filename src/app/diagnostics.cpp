@@ -1,0 +1,111 @@
+#include "app/diagnostics.h"
+
+#include <spdlog/sinks/ansicolor_sink.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace tessly::app {
+namespace {
+
+struct Filter {
+    spdlog::level::level_enum fallback = spdlog::level::warn;
+    std::vector<std::pair<std::string, spdlog::level::level_enum>> targets;
+};
+
+struct Registry {
+    std::mutex mutex;
+    Filter filter;
+    spdlog::sink_ptr sink;
+    std::unordered_map<std::string, std::shared_ptr<spdlog::logger>> loggers;
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+std::optional<spdlog::level::level_enum> level_named(std::string_view name) {
+    static const std::pair<std::string_view, spdlog::level::level_enum> names[] = {
+        {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},
+        {"info", spdlog::level::info},   {"warn", spdlog::level::warn},
+        {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
+        {"off", spdlog::level::off},
+    };
+    for (auto [n, l] : names)
+        if (n == name) return l;
+    return std::nullopt;
+}
+
+Filter parse_filter(const char* text) {
+    Filter f;
+    if (!text) return f;
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        auto comma = rest.find(',');
+        auto part = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        auto eq = part.find('=');
+        if (eq == std::string_view::npos) {
+            if (auto l = level_named(part)) f.fallback = *l;
+        } else if (auto l = level_named(part.substr(eq + 1))) {
+            f.targets.emplace_back(std::string(part.substr(0, eq)), *l);
+        }
+    }
+    return f;
+}
+
+spdlog::level::level_enum level_for(const Filter& f, std::string_view target) {
+    // The longest matching target prefix wins, as in most logger filters.
+    std::size_t best = 0;
+    auto level = f.fallback;
+    for (const auto& [prefix, l] : f.targets)
+        if (target.substr(0, prefix.size()) == prefix && prefix.size() >= best) {
+            best = prefix.size();
+            level = l;
+        }
+    return level;
+}
+
+spdlog::sink_ptr make_sink() {
+    auto sink = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>();
+    std::string_view style = std::getenv("TESSLY_LOG_STYLE") ? std::getenv("TESSLY_LOG_STYLE") : "auto";
+    if (style == "always") sink->set_color_mode(spdlog::color_mode::always);
+    else if (style == "never") sink->set_color_mode(spdlog::color_mode::never);
+    else sink->set_color_mode(spdlog::color_mode::automatic);
+    sink->set_pattern("[%^%l%$ %n] %v");
+    return sink;
+}
+
+}  // namespace
+
+void init_diagnostics() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.filter = parse_filter(std::getenv("TESSLY_LOG"));
+    r.sink = make_sink();
+    for (auto& [name, l] : r.loggers) {
+        l->sinks().assign(1, r.sink);
+        l->set_level(level_for(r.filter, name));
+    }
+}
+
+std::shared_ptr<spdlog::logger> logger(std::string_view target) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    auto key = std::string(target);
+    if (auto it = r.loggers.find(key); it != r.loggers.end()) return it->second;
+    if (!r.sink) {
+        r.filter = parse_filter(std::getenv("TESSLY_LOG"));
+        r.sink = make_sink();
+    }
+    auto l = std::make_shared<spdlog::logger>(key, r.sink);
+    l->set_level(level_for(r.filter, key));
+    r.loggers.emplace(key, l);
+    return l;
+}
+
+}  // namespace tessly::app

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <spdlog/spdlog.h>
+
+#include <memory>
+#include <string_view>
+
+namespace tessly::app {
+
+// Diagnostics go to standard error through spdlog, one logger per target
+// ("tessly::files", "tessly::pager", ...). Each line shows the level and the
+// target before the message.
+//
+// TESSLY_LOG sets the filter: a level (trace, debug, info, warn, error, off),
+// optionally followed by target=level pairs, comma separated, e.g.
+// "warn,tessly::files=debug". The default is warn.
+// TESSLY_LOG_STYLE sets the style: auto (colour on a terminal), always, never.
+void init_diagnostics();
+
+// The logger for a target; created on first use with the configured level.
+std::shared_ptr<spdlog::logger> logger(std::string_view target);
+
+}  // namespace tessly::app
