@@ -20,12 +20,18 @@ namespace {
 
 std::string_view command_name(Command c) {
     switch (c) {
-        case Command::List: return "list";
-        case Command::Search: return "search";
-        case Command::Read: return "read";
-        case Command::Tail: return "tail";
-        case Command::Monitor: return "monitor";
-        case Command::Completions: return "completions";
+        case Command::List:
+            return "list";
+        case Command::Search:
+            return "search";
+        case Command::Read:
+            return "read";
+        case Command::Tail:
+            return "tail";
+        case Command::Monitor:
+            return "monitor";
+        case Command::Completions:
+            return "completions";
     }
     return "?";
 }

@@ -10,8 +10,10 @@ bool is_valid_utf8(std::string_view s) {
             ++i;
             continue;
         }
-        const std::size_t n = (b >= 0xC2 && b <= 0xDF) ? 2 : (b >= 0xE0 && b <= 0xEF) ? 3
-                              : (b >= 0xF0 && b <= 0xF4) ? 4 : 0;
+        const std::size_t n = (b >= 0xC2 && b <= 0xDF)   ? 2
+                              : (b >= 0xE0 && b <= 0xEF) ? 3
+                              : (b >= 0xF0 && b <= 0xF4) ? 4
+                                                         : 0;
         if (n == 0 || i + n > s.size()) return false;
         const auto second = static_cast<unsigned char>(s[i + 1]);
         // Overlong forms, surrogates and code points past U+10FFFF.

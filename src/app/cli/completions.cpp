@@ -8,7 +8,8 @@ namespace {
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
     std::string out;
     std::size_t pos = 0;
-    for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos; pos = hit + from.size())
+    for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos;
+         pos = hit + from.size())
         out.append(text.substr(pos, hit - pos)).append(to);
     out.append(text.substr(pos));
     return out;
@@ -53,7 +54,8 @@ std::string bash_value_case(const ProgramSpec& p, const CommandSpec* command) {
         if (o->positional || o->is_flag()) continue;
         std::string action;
         if (!values_of(*o).empty())
-            action = fmt::format("COMPREPLY=($(compgen -W \"{}\" -- \"$cur\"))", join(values_of(*o)));
+            action =
+                fmt::format("COMPREPLY=($(compgen -W \"{}\" -- \"$cur\"))", join(values_of(*o)));
         else if (o->hint == ValueHint::Directory)
             action = "COMPREPLY=($(compgen -d -- \"$cur\"))";
         else if (o->hint == ValueHint::File)
@@ -88,7 +90,8 @@ std::string bash_words(const ProgramSpec& p, const CommandSpec* command) {
 
 std::string bash(const ProgramSpec& p) {
     std::string commands, takes_value;
-    for (const auto& c : p.commands) commands += (commands.empty() ? "" : "|") + std::string(c.name);
+    for (const auto& c : p.commands)
+        commands += (commands.empty() ? "" : "|") + std::string(c.name);
     for (const auto& o : p.options)
         if (!o.is_flag())
             for (const auto& n : flag_names(o)) takes_value += (takes_value.empty() ? "" : "|") + n;
@@ -109,7 +112,8 @@ _{0}() {{
 )",
                                   p.name, takes_value, commands);
     out += "    \"\")\n" + bash_value_case(p, nullptr);
-    out += fmt::format("        COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")) ;;\n", bash_words(p, nullptr));
+    out += fmt::format("        COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")) ;;\n",
+                       bash_words(p, nullptr));
     for (const auto& c : p.commands) {
         out += fmt::format("    {})\n", c.name) + bash_value_case(p, &c);
         out += fmt::format("        COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")) ;;\n",
@@ -142,7 +146,8 @@ std::string zsh_action(const OptionSpec& o) {
     return " ";
 }
 
-std::string zsh_arguments(const ProgramSpec& p, const CommandSpec* command, std::string_view indent) {
+std::string zsh_arguments(const ProgramSpec& p, const CommandSpec* command,
+                          std::string_view indent) {
     std::string out;
     for (const OptionSpec* o : options_of(p, command)) {
         const std::string help = zsh_quote(o->help);
@@ -173,7 +178,8 @@ std::string zsh(const ProgramSpec& p) {
     out += "    case $state in\n    commands)\n        local -a commands\n        commands=(\n";
     for (const auto& c : p.commands)
         out += fmt::format("            '{}:{}'\n", c.name, zsh_quote(c.about));
-    out += fmt::format("        )\n        _describe -t commands '{} commands' commands ;;\n", p.name);
+    out +=
+        fmt::format("        )\n        _describe -t commands '{} commands' commands ;;\n", p.name);
     out += "    args)\n        case $line[1] in\n";
     for (const auto& c : p.commands) {
         out += fmt::format("        {})\n            _arguments -s \\\n", c.name);
@@ -182,7 +188,8 @@ std::string zsh(const ProgramSpec& p) {
     }
     out += "        esac ;;\n    esac\n}\n\n";
     out += fmt::format(
-        "if [ \"$funcstack[1]\" = \"_{0}\" ]; then\n    _{0} \"$@\"\nelse\n    compdef _{0} {0}\nfi\n",
+        "if [ \"$funcstack[1]\" = \"_{0}\" ]; then\n    _{0} \"$@\"\nelse\n    compdef _{0} "
+        "{0}\nfi\n",
         p.name);
     return out;
 }
@@ -206,10 +213,14 @@ std::string fish_option(const ProgramSpec& p, const OptionSpec& o, const std::st
     line += " -d " + fish_quote(o.help);
     if (!o.is_flag()) {
         line += " -r";
-        if (!values_of(o).empty()) line += " -f -a " + fish_quote(join(values_of(o)));
-        else if (o.hint == ValueHint::Directory) line += " -f -a '(__fish_complete_directories)'";
-        else if (o.hint == ValueHint::File) line += " -F";
-        else line += " -f";
+        if (!values_of(o).empty())
+            line += " -f -a " + fish_quote(join(values_of(o)));
+        else if (o.hint == ValueHint::Directory)
+            line += " -f -a '(__fish_complete_directories)'";
+        else if (o.hint == ValueHint::File)
+            line += " -F";
+        else
+            line += " -f";
     }
     return line + "\n";
 }
@@ -221,7 +232,8 @@ std::string fish(const ProgramSpec& p) {
     out += fmt::format("complete -c {} -s h -l help -d 'Print help'\n", p.name);
     out += fmt::format("complete -c {}{} -s V -l version -d 'Print version'\n", p.name, top);
     for (const auto& c : p.commands)
-        out += fmt::format("complete -c {}{} -f -a {} -d {}\n", p.name, top, c.name, fish_quote(c.about));
+        out += fmt::format("complete -c {}{} -f -a {} -d {}\n", p.name, top, c.name,
+                           fish_quote(c.about));
     for (const auto& c : p.commands) {
         const std::string cond = " -n '__fish_seen_subcommand_from " + std::string(c.name) + "'";
         for (const auto& o : c.options) out += fish_option(p, o, cond);
@@ -291,8 +303,9 @@ std::string powershell_results(const ProgramSpec& p, const CommandSpec* command)
     auto result = [&](std::string_view text, std::string_view kind, std::string_view help) {
         std::string_view bare = text;
         while (!bare.empty() && bare.front() == '-') bare.remove_prefix(1);
-        out += fmt::format("            [CompletionResult]::new({}, {}, [CompletionResultType]::{}, {})\n",
-                           single_quoted(text), single_quoted(bare), kind, single_quoted(help));
+        out += fmt::format(
+            "            [CompletionResult]::new({}, {}, [CompletionResultType]::{}, {})\n",
+            single_quoted(text), single_quoted(bare), kind, single_quoted(help));
     };
     for (const OptionSpec* o : options_of(p, command)) {
         if (o->positional) {

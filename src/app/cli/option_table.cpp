@@ -74,17 +74,19 @@ void add_filter_options(std::vector<OptionSpec>& out, FilterArgs& f) {
     out.push_back(level);
     OptionSpec category = value("c", "category", "KIND",
                                 "Message category filter (repeatable, OR logic)", &f.category);
-    category.suggestions = {"execute",      "dialplan",          "channel-data",
-                            "channel-field", "variable",         "sdp-marker",
-                            "state-change", "codec-negotiation", "media",
-                            "channel-lifecycle", "sip-invite",   "event-socket",
+    category.suggestions = {"execute",      "dialplan",
+                            "channel-data", "channel-field",
+                            "variable",     "sdp-marker",
+                            "state-change", "codec-negotiation",
+                            "media",        "channel-lifecycle",
+                            "sip-invite",   "event-socket",
                             "dtmf",         "general"};
     out.push_back(category);
     out.push_back(with_long_help(
         value("", "fgrep", "PATTERN", "Fixed string substring search (case-insensitive)", &f.fgrep),
         kFgrepLong));
-    out.push_back(with_long_help(value("", "grep", "PATTERN", "Regex pattern search", &f.grep),
-                                 kGrepLong));
+    out.push_back(
+        with_long_help(value("", "grep", "PATTERN", "Regex pattern search", &f.grep), kGrepLong));
     out.push_back(value("", "codec", "NAME",
                         "Codec name in a negotiation or SDP block (repeatable, OR logic)",
                         &f.codec));
@@ -109,8 +111,8 @@ void add_filter_options(std::vector<OptionSpec>& out, FilterArgs& f) {
 CommandSpec search_command(SearchArgs& s) {
     CommandSpec c{"search", "Search/filter entries across multiple files", Command::Search, {}};
     auto& o = c.options;
-    o.push_back(value("", "from", "FROM", "Start date (progressive tab-complete from filenames)",
-                      &s.from));
+    o.push_back(
+        value("", "from", "FROM", "Start date (progressive tab-complete from filenames)", &s.from));
     o.push_back(value("", "until", "UNTIL", "End date (progressive tab-complete from filenames)",
                       &s.until));
     o.push_back(
@@ -132,10 +134,10 @@ CommandSpec search_command(SearchArgs& s) {
         positional("PATTERN", "Fixed-string pattern (case-insensitive); shorthand for --fgrep",
                    &s.pattern),
         kFgrepLong));
-    o.push_back(with_hint(value("", "file", "FILE",
-                                "Explicit files to scan (overrides --from/--until auto-discovery)",
-                                &s.file),
-                          ValueHint::File));
+    o.push_back(with_hint(
+        value("", "file", "FILE",
+              "Explicit files to scan (overrides --from/--until auto-discovery)", &s.file),
+        ValueHint::File));
     add_filter_options(o, s.filter);
     return c;
 }
@@ -151,8 +153,8 @@ CommandSpec read_command(ReadArgs& r) {
 }
 
 CommandSpec tail_command(TailArgs& t) {
-    CommandSpec c{"tail", "Follow the log file and display new entries in color", Command::Tail,
-                  {}};
+    CommandSpec c{
+        "tail", "Follow the log file and display new entries in color", Command::Tail, {}};
     c.options.push_back(with_default(
         value("", "lines", "LINES", "Number of recent lines to show initially", &t.lines), "50"));
     c.options.push_back(with_hint(
@@ -191,8 +193,8 @@ CommandSpec completions_command(std::string& shell) {
 
 ProgramSpec program_spec(Cli& cli) {
     ProgramSpec p{"tessly", core::version(), "FreeSWITCH log file query tool", {}, {}};
-    OptionSpec dir = with_hint(value("", "dir", "DIR", "Log directory", &cli.dir),
-                               ValueHint::Directory);
+    OptionSpec dir =
+        with_hint(value("", "dir", "DIR", "Log directory", &cli.dir), ValueHint::Directory);
     dir.default_value = "/var/log/freeswitch";
     dir.env = "TESSLY_DIR";
     p.options.push_back(dir);
@@ -200,9 +202,9 @@ ProgramSpec program_spec(Cli& cli) {
         value("", "color", "COLOR", "Color output: auto, always, never", &cli.color), "auto");
     color.choices = {"auto", "always", "never"};
     p.options.push_back(color);
-    OptionSpec pager = flag(
-        "", "pager", "Pipe output through a pager (`$TESSLY_PAGER`, default `less -RFX`)",
-        &cli.pager);
+    OptionSpec pager =
+        flag("", "pager", "Pipe output through a pager (`$TESSLY_PAGER`, default `less -RFX`)",
+             &cli.pager);
     pager.alias = "less";
     p.options.push_back(pager);
 

@@ -27,7 +27,7 @@ struct OptionSpec {
     std::string_view alias;       // a second visible long name ("less" for --pager)
     std::string_view value_name;  // "UUID"; empty for a flag
     std::string_view help;
-    std::string_view long_help;   // the paragraph --help adds after a blank line
+    std::string_view long_help;  // the paragraph --help adds after a blank line
     std::string_view default_value;
     std::string_view env;
     std::vector<std::string_view> choices;      // the only values the parser accepts

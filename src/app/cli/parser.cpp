@@ -89,7 +89,7 @@ std::string usage(const ProgramSpec& program, const CommandSpec* command) {
 // Help in the layout operators know from other tools: "-u, --uuid <UUID>"
 // with defaults, environment variables and accepted values after the text.
 class HelpFormatter : public CLI::Formatter {
-public:
+  public:
     std::string make_option_name(const CLI::Option* opt, bool is_positional) const override {
         if (is_positional) return opt->get_name(true, false);
         std::string names;
@@ -135,8 +135,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args, std::ostrea
 
     CLI::App app{std::string(program.about), std::string(program.name)};
     app.set_help_flag("-h,--help", "Print help (see more with '--help')");
-    app.set_version_flag("-V,--version", std::string(program.name) + " " +
-                                             std::string(program.version),
+    app.set_version_flag("-V,--version",
+                         std::string(program.name) + " " + std::string(program.version),
                          "Print version");
     app.footer(std::string(help_footer()) + "\n");
     app.fallthrough();  // global options are accepted after the command name too
@@ -180,9 +180,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args, std::ostrea
 
     find_parsed();
     if (!parsed)
-        return {std::nullopt,
-                report_error(err, "a subcommand is required but one was not provided", program,
-                             nullptr)};
+        return {std::nullopt, report_error(err, "a subcommand is required but one was not provided",
+                                           program, nullptr)};
     cli.command = parsed->command;
     return {std::move(cli), 0};
 }

@@ -33,7 +33,8 @@ std::string bound_key(std::string_view bound, BoundSide side) {
 std::vector<LogFile> select_by_date(const std::vector<LogFile>& files,
                                     const std::optional<std::string>& from,
                                     const std::optional<std::string>& until) {
-    const auto until_key = until ? std::optional(bound_key(*until, BoundSide::Upper)) : std::nullopt;
+    const auto until_key =
+        until ? std::optional(bound_key(*until, BoundSide::Upper)) : std::nullopt;
     const auto from_key = from ? std::optional(bound_key(*from, BoundSide::Lower)) : std::nullopt;
     auto past_until = [&](std::size_t i) { return files[i].stamp && *files[i].stamp > *until_key; };
     auto reaches_from = [&](std::size_t i) {

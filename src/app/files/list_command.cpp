@@ -16,7 +16,6 @@ std::string label(const LogFile& file) {
     return s.substr(0, 10) + " " + s.substr(11, 2) + ":" + s.substr(14, 2);
 }
 
-
 }  // namespace
 
 void list_command(const std::filesystem::path& dir, OutputSink& out) {

@@ -16,8 +16,9 @@ namespace {
 
 constexpr std::string_view kLogName = "freeswitch.log";
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // The operator needs to know which path failed, not only why.
 [[noreturn]] void fail(const std::filesystem::path& path, int errnum) {

@@ -36,7 +36,6 @@ std::size_t space_at(std::string_view s, std::size_t i) {
     return 0;
 }
 
-
 std::string describe_exit(int status) {
     if (WIFEXITED(status)) return "exit status: " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return "signal: " + std::to_string(WTERMSIG(status));
@@ -76,18 +75,27 @@ void write_all(int fd, std::string_view bytes) {
     }
 }
 
-OutputSink OutputSink::to_stdout() { return OutputSink(Mode::Stdout); }
-OutputSink OutputSink::deferred_pager() { return OutputSink(Mode::DeferredPager); }
+OutputSink OutputSink::to_stdout() {
+    return OutputSink(Mode::Stdout);
+}
+OutputSink OutputSink::deferred_pager() {
+    return OutputSink(Mode::DeferredPager);
+}
 
 OutputSink::OutputSink(OutputSink&& o) noexcept
-    : mode_(o.mode_), fd_(o.fd_), child_(o.child_), program_(std::move(o.program_)),
+    : mode_(o.mode_),
+      fd_(o.fd_),
+      child_(o.child_),
+      program_(std::move(o.program_)),
       buffer_(std::move(o.buffer_)) {
     o.mode_ = Mode::Stdout;
     o.fd_ = 1;
     o.child_ = -1;
 }
 
-OutputSink::~OutputSink() { finish(); }
+OutputSink::~OutputSink() {
+    finish();
+}
 
 void OutputSink::write(std::string_view bytes) {
     if (mode_ == Mode::DeferredPager) start_pager();

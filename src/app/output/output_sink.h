@@ -14,7 +14,7 @@ namespace tessly::app {
 // reports errors (a closed pipe as BrokenPipe), `finish` closes the pager's
 // input and waits for it and never fails.
 class OutputSink {
-public:
+  public:
     static OutputSink to_stdout();
     static OutputSink deferred_pager();
 
@@ -29,7 +29,7 @@ public:
 
     bool is_pager() const { return mode_ == Mode::Pager; }
 
-private:
+  private:
     enum class Mode { Stdout, DeferredPager, Pager };
     explicit OutputSink(Mode mode) : mode_(mode) {}
     void start_pager();

@@ -35,9 +35,10 @@ TEST(Parser, GlobalOptionsGoBeforeOrAfterTheCommand) {
 }
 
 TEST(Parser, SearchFillsItsRecords) {
-    auto p = parse({"search", "-u", "abc", "--uuid", "DEF", "-l", "WARNING", "-c", "dtmf", "-A",
-                    "2", "-C", "3", "--file", "a.log", "--file", "b.log", "--related", "-n",
-                    "needle", "--codec", "PCMU", "--blocks", "--session", "-y"});
+    auto p = parse({"search", "-u",       "abc",       "--uuid",    "DEF", "-l",     "WARNING",
+                    "-c",     "dtmf",     "-A",        "2",         "-C",  "3",      "--file",
+                    "a.log",  "--file",   "b.log",     "--related", "-n",  "needle", "--codec",
+                    "PCMU",   "--blocks", "--session", "-y"});
     ASSERT_TRUE(p.result.cli) << p.err;
     const SearchArgs& s = p.result.cli->search;
     EXPECT_EQ(s.filter.uuid, (std::vector<std::string>{"abc", "DEF"}));
@@ -103,9 +104,10 @@ TEST(Parser, HelpAndVersionExitWithZero) {
 
     auto help = parse({"--help"});
     EXPECT_EQ(help.result.exit_status, 0);
-    for (const char* text : {"FreeSWITCH log file query tool", "List log files with dates and sizes",
-                             "Generate shell completion script", "TESSLY_LOG", "TESSLY_LOG_STYLE",
-                             "Pipe output through a pager (`$TESSLY_PAGER`, default `less -RFX`)"})
+    for (const char* text :
+         {"FreeSWITCH log file query tool", "List log files with dates and sizes",
+          "Generate shell completion script", "TESSLY_LOG", "TESSLY_LOG_STYLE",
+          "Pipe output through a pager (`$TESSLY_PAGER`, default `less -RFX`)"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
 

@@ -30,7 +30,7 @@ TEST(RotationStamp, TakesTheNineteenBytesAfterTheDot) {
 }
 
 class LogDir : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
                ("tessly-logdir-" + std::to_string(::getpid()) + "-" +
@@ -61,9 +61,9 @@ TEST_F(LogDir, KeepsRegularLogFilesActiveFirstThenByStamp) {
     fs::create_symlink(dir_ / "freeswitch.log", dir_ / "freeswitch.log.2024-01-15-00-00-00");
 
     const auto files = discover_log_files(dir_);
-    EXPECT_EQ(names(files), (std::vector<std::string>{"freeswitch.log",
-                                                      "freeswitch.log.2024-01-10-00-00-00",
-                                                      "freeswitch.log.2024-01-30-00-00-00.xz"}));
+    EXPECT_EQ(names(files),
+              (std::vector<std::string>{"freeswitch.log", "freeswitch.log.2024-01-10-00-00-00",
+                                        "freeswitch.log.2024-01-30-00-00-00.xz"}));
     EXPECT_EQ(files[0].stamp, std::nullopt);
     EXPECT_EQ(files[1].size, 20u);
     EXPECT_EQ(files[2].stamp, "2024-01-30-00-00-00");

@@ -28,8 +28,8 @@ TEST(PagerCommand, SplitsAtWhiteSpaceAndDefaultsToLess) {
 }
 
 TEST(OutputSink, PagerReceivesEverythingAndIsWaitedFor) {
-    const auto path = std::filesystem::temp_directory_path() /
-                      ("tessly-pager-" + std::to_string(::getpid()));
+    const auto path =
+        std::filesystem::temp_directory_path() / ("tessly-pager-" + std::to_string(::getpid()));
     ::setenv("TESSLY_PAGER", ("dd status=none of=" + path.string()).c_str(), 1);
     {
         OutputSink sink = OutputSink::deferred_pager();
