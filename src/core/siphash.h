@@ -12,14 +12,14 @@ namespace tessly::core {
 // Incremental: feeding a text in several writes gives the same result as one write of the
 // whole text.
 class SipHasher {
-public:
+  public:
     SipHasher(std::uint64_t k0, std::uint64_t k1, int c_rounds, int d_rounds);
 
     void write(std::string_view bytes);
     void write_byte(std::uint8_t byte);
     std::uint64_t finish() const;
 
-private:
+  private:
     void compress(std::uint64_t word);
 
     std::uint64_t v0_, v1_, v2_, v3_;

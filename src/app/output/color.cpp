@@ -5,21 +5,26 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "core/siphash.h"
 #include "core/uuid.h"
 
 namespace tessly::app {
 
-bool use_color(std::string_view color_option, bool stdout_is_terminal) {
-    if (color_option == "always") return true;
-    if (color_option == "never") return false;
+bool use_color(ColorChoice choice, bool stdout_is_terminal) {
+    switch (choice) {
+        case ColorChoice::Always:
+            return true;
+        case ColorChoice::Never:
+            return false;
+        case ColorChoice::Auto:
+            break;
+    }
     return stdout_is_terminal;
 }
 
-bool use_color(std::string_view color_option) {
-    return use_color(color_option, isatty(STDOUT_FILENO) == 1);
+bool use_color(ColorChoice choice) {
+    return use_color(choice, isatty(STDOUT_FILENO) == 1);
 }
 
 Rgb uuid_rgb(std::string_view uuid) {

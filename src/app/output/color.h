@@ -5,28 +5,28 @@
 #include <string>
 #include <string_view>
 
+#include "app/cli/cli.h"
 #include "core/level.h"
 
 namespace tessly::app {
 
-// Whether entries are written with ANSI colours, decided once per run from the `--color`
-// value: "always" and "never" say it, "auto" (and anything else) means colour exactly when
-// standard output is a terminal. The test is on file descriptor 1 also when a pager reads
-// the output.
-bool use_color(std::string_view color_option, bool stdout_is_terminal);
-bool use_color(std::string_view color_option);
+// Whether entries are written with ANSI colours, decided once per run from `--color`:
+// "always" and "never" say it, "auto" means colour exactly when standard output is a
+// terminal. The test is on file descriptor 1 also when a pager reads the output.
+bool use_color(ColorChoice choice, bool stdout_is_terminal);
+bool use_color(ColorChoice choice);
 
 // A text after colouring: the input itself when there was nothing to colour, otherwise a new
 // text. The input must outlive the result.
 class Colored {
-public:
+  public:
     explicit Colored(std::string_view unchanged) : unchanged_(unchanged) {}
     explicit Colored(std::string changed) : changed_(std::move(changed)), is_changed_(true) {}
 
     std::string_view text() const { return is_changed_ ? std::string_view(changed_) : unchanged_; }
     bool changed() const { return is_changed_; }
 
-private:
+  private:
     std::string_view unchanged_;
     std::string changed_;
     bool is_changed_ = false;
@@ -45,7 +45,7 @@ Rgb uuid_rgb(std::string_view uuid);
 // The escape sequences of the query commands' output. With colour off every one of them is
 // the empty text and the operations below return their input, so no escape byte is written.
 class Palette {
-public:
+  public:
     static const Palette& with_color();
     static const Palette& without_color();
     static const Palette& choose(bool color) { return color ? with_color() : without_color(); }
@@ -76,7 +76,7 @@ public:
     // `reset` and `base`.
     Colored color_markers(std::string_view text, std::string_view base) const;
 
-private:
+  private:
     explicit Palette(bool enabled);
 
     bool enabled_;

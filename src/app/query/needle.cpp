@@ -16,9 +16,13 @@ namespace tessly::app {
 
 namespace {
 
-bool is_ascii_letter(unsigned char b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'); }
+bool is_ascii_letter(unsigned char b) {
+    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
 
-unsigned char fold(unsigned char b) { return is_ascii_letter(b) ? (b | 0x20) : b; }
+unsigned char fold(unsigned char b) {
+    return is_ascii_letter(b) ? (b | 0x20) : b;
+}
 
 // How common each byte is in FreeSWITCH logs, letters counted in both cases together, on a
 // rough logarithmic scale (0 = never seen, 255 = most common). The single-needle scan looks
@@ -99,7 +103,8 @@ std::variant<NeedleMatcher, std::string> NeedleMatcher::build(
         if (used[b]) class_of_folded[b] = classes++;
     }
     for (int b = 0; b < 256; ++b) {
-        a.byte_class[b] = static_cast<std::uint8_t>(class_of_folded[fold(static_cast<unsigned char>(b))]);
+        a.byte_class[b] =
+            static_cast<std::uint8_t>(class_of_folded[fold(static_cast<unsigned char>(b))]);
     }
     a.class_count = classes;
 

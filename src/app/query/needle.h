@@ -20,7 +20,7 @@ namespace tessly::app {
 // byte classes, which looks at each byte of the text once. Neither copies nor allocates per
 // search, and a built matcher is immutable, so it may be shared freely.
 class NeedleMatcher {
-public:
+  public:
     // Fails only when the automaton for the set would be too large (see kMaxTableBytes);
     // the error text says why.
     static std::variant<NeedleMatcher, std::string> build(std::span<const std::string> needles);
@@ -32,20 +32,20 @@ public:
     // The transition table of the automaton is limited to this size.
     static constexpr std::size_t kMaxTableBytes = 16u << 20;
 
-private:
+  private:
     enum class Mode : std::uint8_t { Nothing, Everything, Single, Automaton };
 
     struct Single {
-        std::string folded;         // the needle with ASCII letters lower-cased
-        std::string fold_mask;      // 0x20 under letters, 0 elsewhere: (byte | mask) == folded
-        std::size_t rare1 = 0;      // positions of the two bytes the vector scan looks for
+        std::string folded;     // the needle with ASCII letters lower-cased
+        std::string fold_mask;  // 0x20 under letters, 0 elsewhere: (byte | mask) == folded
+        std::size_t rare1 = 0;  // positions of the two bytes the vector scan looks for
         std::size_t rare2 = 0;
     };
 
     struct Automaton {
         std::array<std::uint8_t, 256> byte_class{};
         std::uint32_t class_count = 0;
-        std::uint32_t first_match = 0;  // states at or above this (premultiplied) id match
+        std::uint32_t first_match = 0;     // states at or above this (premultiplied) id match
         std::vector<std::uint32_t> table;  // state id (premultiplied) + class -> next state id
     };
 

@@ -16,7 +16,7 @@ namespace tessly::app {
 // A compiled `--grep` expression (RE2 syntax: no backreferences, no look-around), searched
 // unanchored. Copies share the compiled program; RE2 may be searched from several threads.
 class Regex {
-public:
+  public:
     enum class Case : std::uint8_t { Sensitive, Insensitive };
 
     // Limits: the compiled program may take 10 MiB, the lazy DFA that runs the search keeps
@@ -33,7 +33,7 @@ public:
     static constexpr std::int64_t kDfaCacheLimit = 2 << 20;
     static constexpr int kNestingLimit = 250;
 
-private:
+  private:
     explicit Regex(std::shared_ptr<const re2::RE2> re) : re_(std::move(re)) {}
 
     std::shared_ptr<const re2::RE2> re_;

@@ -15,15 +15,19 @@ const Palette& on = Palette::with_color();
 const Palette& off = Palette::without_color();
 
 constexpr std::string_view kUuid = "a0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d";
-constexpr std::string_view kUuidColored = "\x1b[38;2;222;220;195ma0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d\x1b[0m";
+constexpr std::string_view kUuidColored =
+    "\x1b[38;2;222;220;195ma0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d\x1b[0m";
 constexpr std::string_view kOther = "8d0b7a52-4b7e-4c3a-9f1e-2a6c5d4e3f21";
-constexpr std::string_view kOtherColored = "\x1b[38;2;195;202;222m8d0b7a52-4b7e-4c3a-9f1e-2a6c5d4e3f21\x1b[0m";
+constexpr std::string_view kOtherColored =
+    "\x1b[38;2;195;202;222m8d0b7a52-4b7e-4c3a-9f1e-2a6c5d4e3f21\x1b[0m";
 
 TEST(Color, Decision) {
-    EXPECT_TRUE(tessly::app::use_color("auto", true));
-    EXPECT_FALSE(tessly::app::use_color("auto", false));
-    EXPECT_TRUE(tessly::app::use_color("always", false));
-    EXPECT_FALSE(tessly::app::use_color("never", true));
+    using tessly::app::ColorChoice;
+    using tessly::app::use_color;
+    EXPECT_TRUE(use_color(ColorChoice::Auto, true));
+    EXPECT_FALSE(use_color(ColorChoice::Auto, false));
+    EXPECT_TRUE(use_color(ColorChoice::Always, false));
+    EXPECT_FALSE(use_color(ColorChoice::Never, true));
 }
 
 // Expected colours computed independently: CPython's string hash with PYTHONHASHSEED=0 is
@@ -63,23 +67,24 @@ TEST(Color, PaletteBytes) {
         std::optional<Level> level;
         std::string_view color;
     } levels[] = {
-        {Level::Debug, "\x1b[33m"}, {Level::Info, "\x1b[32m"},    {Level::Console, "\x1b[32m"},
+        {Level::Debug, "\x1b[33m"},  {Level::Info, "\x1b[32m"},    {Level::Console, "\x1b[32m"},
         {Level::Notice, "\x1b[36m"}, {Level::Warning, "\x1b[35m"}, {Level::Err, "\x1b[31m"},
-        {Level::Crit, "\x1b[31m"},  {Level::Alert, "\x1b[31m"},   {std::nullopt, ""},
+        {Level::Crit, "\x1b[31m"},   {Level::Alert, "\x1b[31m"},   {std::nullopt, ""},
     };
     for (const auto& l : levels) EXPECT_EQ(on.level_color(l.level), l.color);
     // Without colour nothing at all.
     for (const auto& l : levels) EXPECT_EQ(off.level_color(l.level), "");
-    for (auto seq : {off.reset(), off.dim(), off.block_green(), off.block_bright(),
-                     off.block_yellow(), off.dial_color(), off.warn_color(), off.pass_marker(),
-                     off.fail_marker()}) {
+    for (auto seq :
+         {off.reset(), off.dim(), off.block_green(), off.block_bright(), off.block_yellow(),
+          off.dial_color(), off.warn_color(), off.pass_marker(), off.fail_marker()}) {
         EXPECT_EQ(seq, "");
     }
 }
 
 TEST(Color, ColorUuidsReturnsToTheBaseColour) {
     const std::string base = "\x1b[32m";
-    const std::string message = "Channel " + std::string(kUuid) + " bridged to " + std::string(kOther) + ".";
+    const std::string message =
+        "Channel " + std::string(kUuid) + " bridged to " + std::string(kOther) + ".";
     const Colored colored = on.color_uuids(message, base);
     EXPECT_EQ(colored.text(), "Channel " + std::string(kUuidColored) + base + " bridged to " +
                                   std::string(kOtherColored) + base + ".");

@@ -16,14 +16,17 @@ NeedleMatcher build(std::vector<std::string> needles) {
     return std::get<NeedleMatcher>(std::move(built));
 }
 
-char fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char fold(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+}
 
 // The plain definition: some needle equals some window of the text, ASCII letters folded.
 bool naive_found(const std::vector<std::string>& needles, std::string_view text) {
     for (const auto& n : needles) {
         for (std::size_t i = 0; i + n.size() <= text.size(); ++i) {
             bool same = true;
-            for (std::size_t k = 0; k < n.size() && same; ++k) same = fold(text[i + k]) == fold(n[k]);
+            for (std::size_t k = 0; k < n.size() && same; ++k)
+                same = fold(text[i + k]) == fold(n[k]);
             if (same) return true;
         }
     }
@@ -38,8 +41,9 @@ struct Case {
 
 TEST(NeedleMatcher, FixedCases) {
     const std::string uuid = "a0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d";
-    const std::string line = "a0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d 2024-01-15 10:00:00.000001 "
-                             "[NOTICE] switch_channel.c:1104 New Channel sofia/internal/1000@pbx";
+    const std::string line =
+        "a0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d 2024-01-15 10:00:00.000001 "
+        "[NOTICE] switch_channel.c:1104 New Channel sofia/internal/1000@pbx";
     const std::vector<Case> cases = {
         {{"INVITE"}, "Sending invite to sip:1000@pbx", true},
         {{"invite"}, "SENDING INVITE", true},
@@ -47,7 +51,7 @@ TEST(NeedleMatcher, FixedCases) {
         {{uuid}, line, true},
         {{"A0B1C2D3-E4F5-4A6B-8C7D-9E0F1A2B3C4D"}, line, true},
         {{"a0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4e"}, line, false},
-        {{"pbx"}, line, true},  // at the very end of a long text
+        {{"pbx"}, line, true},   // at the very end of a long text
         {{"a0b1"}, line, true},  // at the very start
         {{"x"}, "", false},
         {{"abc"}, "ab", false},
@@ -114,7 +118,8 @@ TEST(NeedleMatcher, LongNeedleAtEveryPosition) {
 
 TEST(NeedleMatcher, RefusesAnOversizedAutomaton) {
     std::vector<std::string> needles;
-    for (int i = 0; i < 200; ++i) needles.push_back(std::string(30000, static_cast<char>('a' + i % 26)));
+    for (int i = 0; i < 200; ++i)
+        needles.push_back(std::string(30000, static_cast<char>('a' + i % 26)));
     auto built = NeedleMatcher::build(needles);
     ASSERT_TRUE(std::holds_alternative<std::string>(built));
     EXPECT_NE(std::get<std::string>(built).find("more than the limit"), std::string::npos);

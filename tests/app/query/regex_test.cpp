@@ -34,12 +34,13 @@ TEST(Regex, CaseSensitiveUnanchoredAndUnicode) {
 
     // UTF-8 aware: "." is one character, not one byte, and the probe folds beyond ASCII.
     EXPECT_TRUE(compile("^caf.$").found_in("caf\xc3\xa9"));
-    EXPECT_TRUE(compile("\xc3\xa9t\xc3\xa9", Regex::Case::Insensitive).found_in("\xc3\x89T\xc3\x89"));
+    EXPECT_TRUE(
+        compile("\xc3\xa9t\xc3\xa9", Regex::Case::Insensitive).found_in("\xc3\x89T\xc3\x89"));
 }
 
 TEST(Regex, RefusalsCarryTheEnginesText) {
     EXPECT_EQ(error_of("(a)\\1"), "invalid escape sequence: \\1");  // no backreferences
-    EXPECT_EQ(error_of("(?=a)"), "invalid perl operator: (?=");  // no look-around
+    EXPECT_EQ(error_of("(?=a)"), "invalid perl operator: (?=");     // no look-around
     EXPECT_EQ(error_of("foo("), "missing ): foo(");
     // A program beyond the 10 MiB budget.
     EXPECT_EQ(error_of("\\pL{1000}"), "pattern too large - compile failed");
@@ -48,8 +49,9 @@ TEST(Regex, RefusalsCarryTheEnginesText) {
 
 TEST(Regex, NestingLimitIs250) {
     EXPECT_TRUE(compile(nested(250)).found_in("a"));
-    EXPECT_EQ(error_of(nested(251)), "nesting too deep: more than 250 levels of groups and classes");
-    EXPECT_EQ(error_of("[a]" + nested(250)),  "(compiled)");
+    EXPECT_EQ(error_of(nested(251)),
+              "nesting too deep: more than 250 levels of groups and classes");
+    EXPECT_EQ(error_of("[a]" + nested(250)), "(compiled)");
     EXPECT_NE(error_of(std::string(250, '(') + "[a]" + std::string(250, ')')), "(compiled)");
     // Far beyond the limit the answer is the same (and quick): the count stops early.
     EXPECT_NE(error_of(nested(100000)), "(compiled)");
@@ -61,16 +63,13 @@ TEST(Regex, NestingDepthSkipsEscapesClassesAndQuotes) {
         int depth;
     };
     const Case cases[] = {
-        {"abc", 0},
-        {"(a)(b)", 1},
-        {"((a)|(b))", 2},
-        {"\\(\\(a\\)", 0},          // escaped parentheses
-        {"[(][(]", 1},              // parentheses inside a class
-        {"[]()]", 1},               // "]" first in a class is a literal
-        {"[^]((]", 1},
-        {"[[:alpha:]((]", 1},       // a POSIX class does not end the class
-        {"[\\]((]", 1},             // nor does an escaped "]"
-        {"\\Q((((\\E(a)", 1},       // quoted text
+        {"abc", 0},           {"(a)(b)", 1},
+        {"((a)|(b))", 2},     {"\\(\\(a\\)", 0},     // escaped parentheses
+        {"[(][(]", 1},                               // parentheses inside a class
+        {"[]()]", 1},                                // "]" first in a class is a literal
+        {"[^]((]", 1},        {"[[:alpha:]((]", 1},  // a POSIX class does not end the class
+        {"[\\]((]", 1},                              // nor does an escaped "]"
+        {"\\Q((((\\E(a)", 1},                        // quoted text
         {"(a[b(])", 2},
     };
     for (const auto& c : cases) {
