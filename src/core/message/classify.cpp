@@ -1,5 +1,6 @@
 #include "core/message/classify.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/message/prefix_set.h"
@@ -84,11 +85,17 @@ struct Markers {
     int sdp_rank = 0;  // 3 "Ring SDP", 2 "Local SDP"/"local-sdp", 1 "Remote SDP"/"remote-sdp"
 };
 
-bool text_at(std::string_view m, std::size_t pos, std::string_view word) {
-    return pos <= m.size() && m.substr(pos).starts_with(word);
+// `word` at `pos`, or ending at `end`; the length is known at compile time, so the
+// comparison is inlined.
+template <std::size_t N>
+bool text_at(std::string_view m, std::size_t pos, const char (&word)[N]) {
+    constexpr std::size_t n = N - 1;
+    return m.size() >= pos + n && std::memcmp(m.data() + pos, word, n) == 0;
 }
-bool text_before(std::string_view m, std::size_t end, std::string_view word) {
-    return end >= word.size() && m.substr(end - word.size(), word.size()) == word;
+template <std::size_t N>
+bool text_before(std::string_view m, std::size_t end, const char (&word)[N]) {
+    constexpr std::size_t n = N - 1;
+    return end >= n && end <= m.size() && std::memcmp(m.data() + end - n, word, n) == 0;
 }
 
 // Checks the needles anchored at a 'C', 'D' or 'd' at position i.
@@ -128,23 +135,34 @@ Markers scan_markers(std::string_view m) {
     Markers mk;
     const char* p = m.data();
     const std::size_t n = m.size();
-    std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i upper_c = _mm_set1_epi8('C');
-    const __m128i lower_d = _mm_set1_epi8('d');
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, upper_c),
-                                         _mm_cmpeq_epi8(_mm_or_si128(v, case_bit), lower_d));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        while (mask != 0) {
-            check_candidate(m, i + static_cast<std::size_t>(__builtin_ctz(mask)), mk);
-            mask &= mask - 1;
+    if (n >= 16) {
+        const __m128i upper_c = _mm_set1_epi8('C');
+        const __m128i lower_d = _mm_set1_epi8('d');
+        const __m128i case_bit = _mm_set1_epi8(0x20);
+        auto candidates = [&](std::size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, upper_c),
+                                             _mm_cmpeq_epi8(_mm_or_si128(v, case_bit), lower_d));
+            return static_cast<unsigned>(_mm_movemask_epi8(hit));
+        };
+        auto check = [&](std::size_t at, unsigned mask) {
+            while (mask != 0) {
+                check_candidate(m, at + static_cast<std::size_t>(__builtin_ctz(mask)), mk);
+                mask &= mask - 1;
+            }
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) check(i, candidates(i));
+        if (i < n) {
+            // The last block overlaps the one before; its first bytes were already examined.
+            const std::size_t at = n - 16;
+            check(at, candidates(at) & (0xffffu << (i - at)));
         }
+        return mk;
     }
 #endif
-    for (; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (p[i] == 'C' || p[i] == 'D' || p[i] == 'd') check_candidate(m, i, mk);
     }
     return mk;
@@ -158,37 +176,37 @@ MessageView of(Category category) {
 
 MessageView with_text(Category category, std::string_view text) {
     MessageView v = of(category);
-    v.text = text;
+    v.slot2 = text;
     return v;
 }
 
 MessageView dialplan(std::string_view channel, std::string_view text) {
     MessageView v = with_text(Category::Dialplan, text);
-    v.channel = channel;
+    v.slot0 = channel;
     return v;
 }
 
 MessageView variable(const VariableShape& shape) {
     MessageView v = of(Category::Variable);
-    v.name = shape.name;
-    v.value = shape.value;
+    v.slot1 = shape.name;
+    v.slot2 = shape.value;
     v.name_is_bare = shape.named;
     return v;
 }
 
 MessageView field(Category category, const FieldShape& shape) {
     MessageView v = of(category);
-    v.name = shape.name;
-    v.value = shape.value;
+    v.slot1 = shape.name;
+    v.slot2 = shape.value;
     return v;
 }
 
 MessageView execute(std::string_view m) {
     const ExecuteShape shape = execute_shape(m);
     MessageView v = of(Category::Execute);
-    v.channel = shape.channel;
-    v.application = shape.application;
-    v.arguments = shape.arguments;
+    v.slot0 = shape.channel;
+    v.slot1 = shape.application;
+    v.slot2 = shape.arguments;
     v.depth = shape.depth;
     return v;
 }
@@ -218,8 +236,9 @@ MessageView codec(MediaKind media) {
 MessageView sip_invite(const ChannelPrefixShape& prefix) {
     const SipInviteShape shape = sip_invite_shape(prefix.channel, prefix.rest);
     MessageView v = of(Category::SipInvite);
-    v.profile = shape.profile;
-    v.call_id = shape.call_id;
+    v.slot0 = shape.profile;
+    v.has_call_id = shape.call_id.has_value();
+    v.slot1 = shape.call_id.value_or(std::string_view{});
     v.sending = shape.sending;
     return v;
 }
@@ -359,40 +378,41 @@ MessageView classify_view(std::string_view m) {
 MessageKind to_message_kind(const MessageView& v) {
     auto str = [](std::string_view s) { return std::string(s); };
     auto variable_name = [&v] {
-        if (!v.name_is_bare) return std::string(v.name);
+        if (!v.name_is_bare) return std::string(v.name());
         std::string name;
-        name.reserve(9 + v.name.size());
-        name.append("variable_").append(v.name);
+        name.reserve(9 + v.name().size());
+        name.append("variable_").append(v.name());
         return name;
     };
     switch (v.category) {
         case Category::Execute:
-            return {ExecutePayload{str(v.channel), str(v.application), str(v.arguments), v.depth}};
+            return {ExecutePayload{str(v.channel()), str(v.application()), str(v.arguments()),
+                                   v.depth}};
         case Category::Dialplan:
-            return {DialplanPayload{str(v.channel), str(v.text)}};
+            return {DialplanPayload{str(v.channel()), str(v.text())}};
         case Category::ChannelData:
             return {ChannelDataPayload{}};
         case Category::ChannelField:
-            return {ChannelFieldPayload{str(v.name), str(v.value)}};
+            return {ChannelFieldPayload{str(v.name()), str(v.value())}};
         case Category::Variable:
-            return {VariablePayload{variable_name(), str(v.value)}};
+            return {VariablePayload{variable_name(), str(v.value())}};
         case Category::SdpMarker:
             return {SdpMarkerPayload{v.direction}};
         case Category::StateChange:
-            return {StateChangePayload{str(v.text)}};
+            return {StateChangePayload{str(v.text())}};
         case Category::CodecNegotiation:
             return {CodecNegotiationPayload{v.media}};
         case Category::Media:
-            return {MediaPayload{str(v.text)}};
+            return {MediaPayload{str(v.text())}};
         case Category::ChannelLifecycle:
-            return {ChannelLifecyclePayload{str(v.text)}};
+            return {ChannelLifecyclePayload{str(v.text())}};
         case Category::SipInvite: {
             std::optional<std::string> call_id;
-            if (v.call_id) call_id.emplace(*v.call_id);
-            return {SipInvitePayload{str(v.profile), std::move(call_id), v.sending}};
+            if (v.has_call_id) call_id.emplace(v.slot1);
+            return {SipInvitePayload{str(v.profile()), std::move(call_id), v.sending}};
         }
         case Category::EventSocket:
-            return {EventSocketPayload{str(v.text)}};
+            return {EventSocketPayload{str(v.text())}};
         case Category::Dtmf:
             return {DtmfPayload{v.dtmf_source, v.digit, v.duration_ms}};
         case Category::General:
