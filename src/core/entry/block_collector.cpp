@@ -52,10 +52,10 @@ std::string_view trim_unicode_space(std::string_view s) {
 }
 
 std::string variable_name(const MessageView& v) {
-    if (!v.name_is_bare) return std::string(v.name());
+    if (!v.name_is_bare) return std::string(v.name);
     std::string name;
-    name.reserve(9 + v.name().size());
-    name.append("variable_").append(v.name());
+    name.reserve(9 + v.name.size());
+    name.append("variable_").append(v.name);
     return name;
 }
 
@@ -87,16 +87,16 @@ void continue_variable(ChannelData& data, std::string_view line) {
 std::optional<EntryWarning> record_line(ChannelData& data, std::string_view line,
                                         const MessageView& v) {
     if (v.category == Category::ChannelField) {
-        data.fields.emplace_back(std::string(v.name()), std::string(v.value()));
+        data.fields.emplace_back(std::string(v.name), std::string(v.value));
         return std::nullopt;
     }
     if (v.category == Category::Variable) {
         // "variable_foo: [first line" opens a value that runs over further lines.
         if (!line.empty() && line.back() != ']' && line.find(": [") != std::string_view::npos) {
-            data.open_variable.emplace(variable_name(v), std::string(v.value()));
+            data.open_variable.emplace(variable_name(v), std::string(v.value));
             data.cut = false;
         } else {
-            data.variables.emplace_back(variable_name(v), std::string(v.value()));
+            data.variables.emplace_back(variable_name(v), std::string(v.value));
         }
         return std::nullopt;
     }

@@ -176,37 +176,37 @@ MessageView of(Category category) {
 
 MessageView with_text(Category category, std::string_view text) {
     MessageView v = of(category);
-    v.slot2 = text;
+    v.text = text;
     return v;
 }
 
 MessageView dialplan(std::string_view channel, std::string_view text) {
     MessageView v = with_text(Category::Dialplan, text);
-    v.slot0 = channel;
+    v.channel = channel;
     return v;
 }
 
 MessageView variable(const VariableShape& shape) {
     MessageView v = of(Category::Variable);
-    v.slot1 = shape.name;
-    v.slot2 = shape.value;
+    v.name = shape.name;
+    v.value = shape.value;
     v.name_is_bare = shape.named;
     return v;
 }
 
 MessageView field(Category category, const FieldShape& shape) {
     MessageView v = of(category);
-    v.slot1 = shape.name;
-    v.slot2 = shape.value;
+    v.name = shape.name;
+    v.value = shape.value;
     return v;
 }
 
 MessageView execute(std::string_view m) {
     const ExecuteShape shape = execute_shape(m);
     MessageView v = of(Category::Execute);
-    v.slot0 = shape.channel;
-    v.slot1 = shape.application;
-    v.slot2 = shape.arguments;
+    v.channel = shape.channel;
+    v.application = shape.application;
+    v.arguments = shape.arguments;
     v.depth = shape.depth;
     return v;
 }
@@ -236,9 +236,8 @@ MessageView codec(MediaKind media) {
 MessageView sip_invite(const ChannelPrefixShape& prefix) {
     const SipInviteShape shape = sip_invite_shape(prefix.channel, prefix.rest);
     MessageView v = of(Category::SipInvite);
-    v.slot0 = shape.profile;
-    v.has_call_id = shape.call_id.has_value();
-    v.slot1 = shape.call_id.value_or(std::string_view{});
+    v.profile = shape.profile;
+    v.call_id = shape.call_id;
     v.sending = shape.sending;
     return v;
 }
@@ -378,41 +377,41 @@ MessageView classify_view(std::string_view m) {
 MessageKind to_message_kind(const MessageView& v) {
     auto str = [](std::string_view s) { return std::string(s); };
     auto variable_name = [&v] {
-        if (!v.name_is_bare) return std::string(v.name());
+        if (!v.name_is_bare) return std::string(v.name);
         std::string name;
-        name.reserve(9 + v.name().size());
-        name.append("variable_").append(v.name());
+        name.reserve(9 + v.name.size());
+        name.append("variable_").append(v.name);
         return name;
     };
     switch (v.category) {
         case Category::Execute:
-            return {ExecutePayload{str(v.channel()), str(v.application()), str(v.arguments()),
+            return {ExecutePayload{str(v.channel), str(v.application), str(v.arguments),
                                    v.depth}};
         case Category::Dialplan:
-            return {DialplanPayload{str(v.channel()), str(v.text())}};
+            return {DialplanPayload{str(v.channel), str(v.text)}};
         case Category::ChannelData:
             return {ChannelDataPayload{}};
         case Category::ChannelField:
-            return {ChannelFieldPayload{str(v.name()), str(v.value())}};
+            return {ChannelFieldPayload{str(v.name), str(v.value)}};
         case Category::Variable:
-            return {VariablePayload{variable_name(), str(v.value())}};
+            return {VariablePayload{variable_name(), str(v.value)}};
         case Category::SdpMarker:
             return {SdpMarkerPayload{v.direction}};
         case Category::StateChange:
-            return {StateChangePayload{str(v.text())}};
+            return {StateChangePayload{str(v.text)}};
         case Category::CodecNegotiation:
             return {CodecNegotiationPayload{v.media}};
         case Category::Media:
-            return {MediaPayload{str(v.text())}};
+            return {MediaPayload{str(v.text)}};
         case Category::ChannelLifecycle:
-            return {ChannelLifecyclePayload{str(v.text())}};
+            return {ChannelLifecyclePayload{str(v.text)}};
         case Category::SipInvite: {
             std::optional<std::string> call_id;
-            if (v.has_call_id) call_id.emplace(v.slot1);
-            return {SipInvitePayload{str(v.profile()), std::move(call_id), v.sending}};
+            if (v.call_id) call_id.emplace(*v.call_id);
+            return {SipInvitePayload{str(v.profile), std::move(call_id), v.sending}};
         }
         case Category::EventSocket:
-            return {EventSocketPayload{str(v.text())}};
+            return {EventSocketPayload{str(v.text)}};
         case Category::Dtmf:
             return {DtmfPayload{v.dtmf_source, v.digit, v.duration_ms}};
         case Category::General:

@@ -11,13 +11,15 @@
 namespace tessly::core {
 
 // A classification whose texts are views into the classified message: what `classify` finds,
-// before anything is copied. Read it through the accessors of its category; the three text
-// slots are shared between categories to keep the value small.
+// before anything is copied. Only the fields of its category are meaningful. Fields that no
+// category uses together share storage, which keeps the value small enough to return cheaply.
 struct MessageView {
+    MessageView() : channel(), application(), arguments() {}
+
     Category category = Category::General;
-    // variable: the name was printed without its "variable_" prefix
+    // variable: the name was printed without its "variable_" prefix; the variable name is
+    // "variable_" followed by `name`
     bool name_is_bare = false;
-    bool has_call_id = false;                        // sip-invite
     bool sending = false;                            // sip-invite
     SdpDirection direction = SdpDirection::Unknown;  // sdp-marker
     MediaKind media = MediaKind::Audio;              // codec-negotiation
@@ -25,25 +27,21 @@ struct MessageView {
     char digit = '0';                                // dtmf
     std::uint32_t depth = 0;                         // execute
     std::optional<std::uint32_t> duration_ms;        // dtmf
-    std::string_view slot0;
-    std::string_view slot1;
-    std::string_view slot2;
-
-    // execute, dialplan
-    std::string_view channel() const { return slot0; }
-    // execute
-    std::string_view application() const { return slot1; }
-    std::string_view arguments() const { return slot2; }
-    // channel-field, variable (see `name_is_bare`)
-    std::string_view name() const { return slot1; }
-    std::string_view value() const { return slot2; }
-    // dialplan, state-change, media, channel-lifecycle, event-socket
-    std::string_view text() const { return slot2; }
-    // sip-invite
-    std::string_view profile() const { return slot0; }
-    std::optional<std::string_view> call_id() const {
-        return has_call_id ? std::optional(slot1) : std::nullopt;
-    }
+    union {
+        std::string_view channel;  // execute, dialplan
+        std::string_view name;     // channel-field, variable
+        std::string_view profile;  // sip-invite
+    };
+    union {
+        std::string_view application;  // execute
+        std::string_view value;        // channel-field, variable
+    };
+    union {
+        std::string_view arguments;  // execute
+        std::string_view text;       // dialplan, state-change, media, channel-lifecycle,
+                                     // event-socket
+    };
+    std::optional<std::string_view> call_id;  // sip-invite
 };
 
 // Sorts a FreeSWITCH message text into its category by FreeSWITCH's own wording. Total: a text
