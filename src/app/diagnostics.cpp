@@ -31,8 +31,8 @@ Registry& registry() {
 
 std::optional<spdlog::level::level_enum> level_named(std::string_view name) {
     static const std::pair<std::string_view, spdlog::level::level_enum> names[] = {
-        {"trace", spdlog::level::trace}, {"debug", spdlog::level::debug},
-        {"info", spdlog::level::info},   {"warn", spdlog::level::warn},
+        {"trace", spdlog::level::trace},  {"debug", spdlog::level::debug},
+        {"info", spdlog::level::info},    {"warn", spdlog::level::warn},
         {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
         {"off", spdlog::level::off},
     };
@@ -73,10 +73,14 @@ spdlog::level::level_enum level_for(const Filter& f, std::string_view target) {
 
 spdlog::sink_ptr make_sink() {
     auto sink = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>();
-    std::string_view style = std::getenv("TESSLY_LOG_STYLE") ? std::getenv("TESSLY_LOG_STYLE") : "auto";
-    if (style == "always") sink->set_color_mode(spdlog::color_mode::always);
-    else if (style == "never") sink->set_color_mode(spdlog::color_mode::never);
-    else sink->set_color_mode(spdlog::color_mode::automatic);
+    std::string_view style =
+        std::getenv("TESSLY_LOG_STYLE") ? std::getenv("TESSLY_LOG_STYLE") : "auto";
+    if (style == "always")
+        sink->set_color_mode(spdlog::color_mode::always);
+    else if (style == "never")
+        sink->set_color_mode(spdlog::color_mode::never);
+    else
+        sink->set_color_mode(spdlog::color_mode::automatic);
     sink->set_pattern("[%^%l%$ %n] %v");
     return sink;
 }

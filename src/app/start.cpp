@@ -1,14 +1,97 @@
 #include "app/start.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <fmt/core.h>
 
-#include "core/version.h"
+#include <iostream>
+
+#include "app/cli/completions.h"
+#include "app/cli/option_table.h"
+#include "app/cli/parser.h"
+#include "app/diagnostics.h"
+#include "app/error.h"
+#include "app/files/list_command.h"
+#include "app/output/output_sink.h"
 
 namespace tessly::app {
+namespace {
 
-int start(int, char**) {
-    fmt::print("tessly {}\n", core::version());
-    return 0;
+std::string_view command_name(Command c) {
+    switch (c) {
+        case Command::List:
+            return "list";
+        case Command::Search:
+            return "search";
+        case Command::Read:
+            return "read";
+        case Command::Tail:
+            return "tail";
+        case Command::Monitor:
+            return "monitor";
+        case Command::Completions:
+            return "completions";
+    }
+    return "?";
+}
+
+// The pager serves commands whose output an operator reads page by page.
+bool wants_pager(const Cli& cli) {
+    const bool pageable = cli.command == Command::List || cli.command == Command::Search ||
+                          cli.command == Command::Read;
+    return cli.pager && pageable && ::isatty(STDOUT_FILENO);
+}
+
+void run_command(Cli& cli, OutputSink& out) {
+    switch (cli.command) {
+        case Command::List:
+            list_command(cli.dir, out);
+            return;
+        case Command::Completions: {
+            Cli scratch;
+            out.write(completion_script(cli.shell, program_spec(scratch)));
+            return;
+        }
+        case Command::Search:
+        case Command::Read:
+        case Command::Tail:
+        case Command::Monitor:
+            throw Error(fmt::format("{} is not implemented yet", command_name(cli.command)));
+    }
+}
+
+}  // namespace
+
+int start(int argc, char** argv) {
+    // A closed pipe shows up as EPIPE on write, which ends the command quietly.
+    ::signal(SIGPIPE, SIG_IGN);
+    init_diagnostics();
+
+    const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+    ParseResult parsed = parse_command_line(args, std::cout, std::cerr);
+    std::cout.flush();
+    if (!parsed.cli) return parsed.exit_status;
+    Cli& cli = *parsed.cli;
+
+    OutputSink out = wants_pager(cli) ? OutputSink::deferred_pager() : OutputSink::to_stdout();
+    int status = 0;
+    try {
+        run_command(cli, out);
+        out.flush();
+    } catch (const BrokenPipe&) {
+        status = 0;
+    } catch (const UsageError&) {
+        status = 2;
+    } catch (const Error& e) {
+        std::cerr << "tessly: " << e.what() << '\n';
+        status = 1;
+    } catch (const std::exception& e) {
+        std::cerr << "tessly: " << e.what() << '\n';
+        status = 1;
+    }
+    out.finish();
+    return status;
 }
 
 }  // namespace tessly::app

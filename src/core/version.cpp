@@ -2,6 +2,8 @@
 
 namespace tessly::core {
 
-std::string_view version() { return TESSLY_VERSION; }
+std::string_view version() {
+    return TESSLY_VERSION;
+}
 
 }  // namespace tessly::core

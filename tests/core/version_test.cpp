@@ -2,4 +2,6 @@
 
 #include <gtest/gtest.h>
 
-TEST(Version, IsTheReleasedOne) { EXPECT_EQ(tessly::core::version(), "0.14.3"); }
+TEST(Version, IsTheReleasedOne) {
+    EXPECT_EQ(tessly::core::version(), "0.14.3");
+}

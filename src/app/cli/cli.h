@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tessly::app {
+
+// The filter and output switches shared by `search`, `read` and `tail`.
+struct FilterArgs {
+    std::vector<std::string> uuid;
+    std::optional<std::string> level;
+    std::vector<std::string> category;
+    std::optional<std::string> fgrep;
+    std::optional<std::string> grep;
+    std::vector<std::string> codec;
+    bool match_blocks = false;
+    bool blocks = false;
+    bool session = false;
+    bool stats = false;
+    bool unclassified = false;
+    bool line_numbers = false;
+};
+
+struct SearchArgs {
+    std::optional<std::string> from;
+    std::optional<std::string> until;
+    std::optional<std::string> on;
+    bool today = false;
+    bool yes = false;
+    std::uint64_t after_context = 0;
+    std::uint64_t before_context = 0;
+    std::optional<std::uint64_t> context;
+    bool related = false;
+    std::optional<std::string> pattern;
+    std::vector<std::string> file;
+    FilterArgs filter;
+};
+
+struct ReadArgs {
+    std::optional<std::string> file;
+    FilterArgs filter;
+};
+
+struct TailArgs {
+    std::uint64_t lines = 50;
+    std::optional<std::string> file;
+    FilterArgs filter;
+};
+
+struct MonitorArgs {
+    std::optional<std::string> config;
+    std::optional<std::string> context;
+    bool dump = false;
+    std::optional<std::string> file;
+};
+
+enum class Command { List, Search, Read, Tail, Monitor, Completions };
+
+enum class ColorChoice { Auto, Always, Never };
+
+// The parsed command line.
+struct Cli {
+    std::string dir = "/var/log/freeswitch";
+    std::string color = "auto";
+    bool pager = false;
+    Command command = Command::List;
+    SearchArgs search;
+    ReadArgs read;
+    TailArgs tail;
+    MonitorArgs monitor;
+    std::string shell;
+
+    ColorChoice color_choice() const;
+};
+
+}  // namespace tessly::app

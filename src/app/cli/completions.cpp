@@ -1,0 +1,376 @@
+#include "app/cli/completions.h"
+
+#include <fmt/core.h>
+
+namespace tessly::app {
+namespace {
+
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+    std::string out;
+    std::size_t pos = 0;
+    for (std::size_t hit; (hit = text.find(from, pos)) != std::string_view::npos;
+         pos = hit + from.size())
+        out.append(text.substr(pos, hit - pos)).append(to);
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string join(const std::vector<std::string_view>& words, std::string_view sep = " ") {
+    std::string out;
+    for (const auto& w : words) {
+        if (!out.empty()) out += sep;
+        out += w;
+    }
+    return out;
+}
+
+// Every option that applies after `command` (nullptr: before any command).
+// Global options are accepted on both sides of the command name.
+std::vector<const OptionSpec*> options_of(const ProgramSpec& p, const CommandSpec* command) {
+    std::vector<const OptionSpec*> out;
+    if (command)
+        for (const auto& o : command->options) out.push_back(&o);
+    for (const auto& o : p.options) out.push_back(&o);
+    return out;
+}
+
+std::vector<std::string> flag_names(const OptionSpec& o) {
+    std::vector<std::string> names;
+    if (!o.short_name.empty()) names.push_back("-" + std::string(o.short_name));
+    names.push_back("--" + std::string(o.long_name));
+    if (!o.alias.empty()) names.push_back("--" + std::string(o.alias));
+    return names;
+}
+
+const std::vector<std::string_view>& values_of(const OptionSpec& o) {
+    return o.choices.empty() ? o.suggestions : o.choices;
+}
+
+// ---- bash -----------------------------------------------------------------
+
+std::string bash_value_case(const ProgramSpec& p, const CommandSpec* command) {
+    std::string out = "    case \"$prev\" in\n";
+    for (const OptionSpec* o : options_of(p, command)) {
+        if (o->positional || o->is_flag()) continue;
+        std::string action;
+        if (!values_of(*o).empty())
+            action =
+                fmt::format("COMPREPLY=($(compgen -W \"{}\" -- \"$cur\"))", join(values_of(*o)));
+        else if (o->hint == ValueHint::Directory)
+            action = "COMPREPLY=($(compgen -d -- \"$cur\"))";
+        else if (o->hint == ValueHint::File)
+            action = "COMPREPLY=($(compgen -f -- \"$cur\"))";
+        else
+            action = "COMPREPLY=()";
+        std::string names;
+        for (const auto& n : flag_names(*o)) names += (names.empty() ? "" : "|") + n;
+        out += fmt::format("        {}) {}; return 0 ;;\n", names, action);
+    }
+    return out + "    esac\n";
+}
+
+std::string bash_words(const ProgramSpec& p, const CommandSpec* command) {
+    std::vector<std::string> words;
+    for (const OptionSpec* o : options_of(p, command)) {
+        if (o->positional) {
+            for (auto v : values_of(*o)) words.emplace_back(v);
+            continue;
+        }
+        for (auto& n : flag_names(*o)) words.push_back(n);
+    }
+    words.insert(words.end(), {"-h", "--help"});
+    if (!command) {
+        words.insert(words.end(), {"-V", "--version"});
+        for (const auto& c : p.commands) words.emplace_back(c.name);
+    }
+    std::string out;
+    for (const auto& w : words) out += (out.empty() ? "" : " ") + w;
+    return out;
+}
+
+std::string bash(const ProgramSpec& p) {
+    std::string commands, takes_value;
+    for (const auto& c : p.commands)
+        commands += (commands.empty() ? "" : "|") + std::string(c.name);
+    for (const auto& o : p.options)
+        if (!o.is_flag())
+            for (const auto& n : flag_names(o)) takes_value += (takes_value.empty() ? "" : "|") + n;
+
+    std::string out = fmt::format(R"(# bash completion for {0}
+_{0}() {{
+    local cur prev cmd="" i
+    cur="${{COMP_WORDS[COMP_CWORD]}}"
+    prev=""
+    (( COMP_CWORD > 0 )) && prev="${{COMP_WORDS[COMP_CWORD-1]}}"
+    for (( i = 1; i < COMP_CWORD; i++ )); do
+        case "${{COMP_WORDS[i]}}" in
+            {1}) (( i++ )) ;;
+            {2}) cmd="${{COMP_WORDS[i]}}"; break ;;
+        esac
+    done
+    case "$cmd" in
+)",
+                                  p.name, takes_value, commands);
+    out += "    \"\")\n" + bash_value_case(p, nullptr);
+    out += fmt::format("        COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")) ;;\n",
+                       bash_words(p, nullptr));
+    for (const auto& c : p.commands) {
+        out += fmt::format("    {})\n", c.name) + bash_value_case(p, &c);
+        out += fmt::format("        COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")) ;;\n",
+                           bash_words(p, &c));
+    }
+    out += fmt::format(R"(    esac
+    return 0
+}}
+complete -F _{0} -o bashdefault -o default {0}
+)",
+                       p.name);
+    return out;
+}
+
+// ---- zsh ------------------------------------------------------------------
+
+std::string zsh_quote(std::string_view text) {
+    std::string s = replace_all(text, "\\", "\\\\");
+    s = replace_all(s, "'", "'\\''");
+    s = replace_all(s, "[", "\\[");
+    s = replace_all(s, "]", "\\]");
+    s = replace_all(s, ":", "\\:");
+    return replace_all(s, "\n", " ");
+}
+
+std::string zsh_action(const OptionSpec& o) {
+    if (!values_of(o).empty()) return "(" + join(values_of(o)) + ")";
+    if (o.hint == ValueHint::Directory) return "_files -/";
+    if (o.hint == ValueHint::File) return "_files";
+    return " ";
+}
+
+std::string zsh_arguments(const ProgramSpec& p, const CommandSpec* command,
+                          std::string_view indent) {
+    std::string out;
+    for (const OptionSpec* o : options_of(p, command)) {
+        const std::string help = zsh_quote(o->help);
+        if (o->positional) {
+            out += fmt::format("{}'{}:{}:{}' \\\n", indent, o->required ? "" : ":",
+                               zsh_quote(o->long_name), zsh_action(*o));
+            continue;
+        }
+        for (const auto& n : flag_names(*o)) {
+            const std::string repeat = o->repeats() ? "*" : "";
+            if (o->is_flag())
+                out += fmt::format("{}'{}{}[{}]' \\\n", indent, repeat, n, help);
+            else
+                out += fmt::format("{}'{}{}{}[{}]:{}:{}' \\\n", indent, repeat, n,
+                                   n.size() == 2 ? "+" : "=", help, o->value_name, zsh_action(*o));
+        }
+    }
+    out += fmt::format("{}'(- *)'{{-h,--help}}'[Print help]' \\\n", indent);
+    return out;
+}
+
+std::string zsh(const ProgramSpec& p) {
+    std::string out = fmt::format("#compdef {0}\n\n_{0}() {{\n", p.name);
+    out += "    local curcontext=\"$curcontext\" state line\n    typeset -A opt_args\n\n";
+    out += "    _arguments -C -s \\\n" + zsh_arguments(p, nullptr, "        ");
+    out += "        '(- *)'{-V,--version}'[Print version]' \\\n";
+    out += "        ':command:->commands' \\\n        '*:: :->args' && return 0\n\n";
+    out += "    case $state in\n    commands)\n        local -a commands\n        commands=(\n";
+    for (const auto& c : p.commands)
+        out += fmt::format("            '{}:{}'\n", c.name, zsh_quote(c.about));
+    out +=
+        fmt::format("        )\n        _describe -t commands '{} commands' commands ;;\n", p.name);
+    out += "    args)\n        case $line[1] in\n";
+    for (const auto& c : p.commands) {
+        out += fmt::format("        {})\n            _arguments -s \\\n", c.name);
+        out += zsh_arguments(p, &c, "                ");
+        out += "                && return 0 ;;\n";
+    }
+    out += "        esac ;;\n    esac\n}\n\n";
+    out += fmt::format(
+        "if [ \"$funcstack[1]\" = \"_{0}\" ]; then\n    _{0} \"$@\"\nelse\n    compdef _{0} "
+        "{0}\nfi\n",
+        p.name);
+    return out;
+}
+
+// ---- fish -----------------------------------------------------------------
+
+std::string fish_quote(std::string_view text) {
+    std::string s = replace_all(text, "\\", "\\\\");
+    return "'" + replace_all(replace_all(s, "'", "\\'"), "\n", " ") + "'";
+}
+
+std::string fish_option(const ProgramSpec& p, const OptionSpec& o, const std::string& condition) {
+    std::string line = "complete -c " + std::string(p.name) + condition;
+    if (o.positional) {
+        if (values_of(o).empty()) return "";
+        return line + " -f -a " + fish_quote(join(values_of(o))) + "\n";
+    }
+    if (!o.short_name.empty()) line += " -s " + std::string(o.short_name);
+    line += " -l " + std::string(o.long_name);
+    if (!o.alias.empty()) line += " -l " + std::string(o.alias);
+    line += " -d " + fish_quote(o.help);
+    if (!o.is_flag()) {
+        line += " -r";
+        if (!values_of(o).empty())
+            line += " -f -a " + fish_quote(join(values_of(o)));
+        else if (o.hint == ValueHint::Directory)
+            line += " -f -a '(__fish_complete_directories)'";
+        else if (o.hint == ValueHint::File)
+            line += " -F";
+        else
+            line += " -f";
+    }
+    return line + "\n";
+}
+
+std::string fish(const ProgramSpec& p) {
+    std::string out = "# fish completion for " + std::string(p.name) + "\n";
+    const std::string top = " -n __fish_use_subcommand";
+    for (const auto& o : p.options) out += fish_option(p, o, "");
+    out += fmt::format("complete -c {} -s h -l help -d 'Print help'\n", p.name);
+    out += fmt::format("complete -c {}{} -s V -l version -d 'Print version'\n", p.name, top);
+    for (const auto& c : p.commands)
+        out += fmt::format("complete -c {}{} -f -a {} -d {}\n", p.name, top, c.name,
+                           fish_quote(c.about));
+    for (const auto& c : p.commands) {
+        const std::string cond = " -n '__fish_seen_subcommand_from " + std::string(c.name) + "'";
+        for (const auto& o : c.options) out += fish_option(p, o, cond);
+    }
+    return out;
+}
+
+// ---- elvish ---------------------------------------------------------------
+
+std::string single_quoted(std::string_view text) {
+    return "'" + replace_all(replace_all(text, "'", "''"), "\n", " ") + "'";
+}
+
+std::string elvish_candidates(const ProgramSpec& p, const CommandSpec* command) {
+    std::string out;
+    for (const OptionSpec* o : options_of(p, command)) {
+        if (o->positional) {
+            for (auto v : values_of(*o))
+                out += fmt::format("            cand {} {}\n", v, single_quoted(o->help));
+            continue;
+        }
+        for (const auto& n : flag_names(*o))
+            out += fmt::format("            cand {} {}\n", n, single_quoted(o->help));
+    }
+    out += "            cand -h 'Print help'\n            cand --help 'Print help'\n";
+    if (!command) {
+        out += "            cand -V 'Print version'\n            cand --version 'Print version'\n";
+        for (const auto& c : p.commands)
+            out += fmt::format("            cand {} {}\n", c.name, single_quoted(c.about));
+    }
+    return out;
+}
+
+std::string elvish(const ProgramSpec& p) {
+    std::string out = fmt::format(R"(use builtin;
+use str;
+
+set edit:completion:arg-completer[{0}] = {{|@words|
+    fn spaces {{|n|
+        builtin:repeat $n ' ' | str:join ''
+    }}
+    fn cand {{|text desc|
+        edit:complex-candidate $text &display=$text' '(spaces (- 14 (wcswidth $text)))$desc
+    }}
+    var command = '{0}'
+    for word $words[1..-1] {{
+        if (str:has-prefix $word '-') {{
+            break
+        }}
+        set command = $command';'$word
+    }}
+    var completions = [
+)",
+                                  p.name);
+    out += fmt::format("        &'{}'= {{\n{}        }}\n", p.name, elvish_candidates(p, nullptr));
+    for (const auto& c : p.commands)
+        out += fmt::format("        &'{};{}'= {{\n{}        }}\n", p.name, c.name,
+                           elvish_candidates(p, &c));
+    out += "    ]\n    $completions[$command]\n}\n";
+    return out;
+}
+
+// ---- powershell -----------------------------------------------------------
+
+std::string powershell_results(const ProgramSpec& p, const CommandSpec* command) {
+    std::string out;
+    auto result = [&](std::string_view text, std::string_view kind, std::string_view help) {
+        std::string_view bare = text;
+        while (!bare.empty() && bare.front() == '-') bare.remove_prefix(1);
+        out += fmt::format(
+            "            [CompletionResult]::new({}, {}, [CompletionResultType]::{}, {})\n",
+            single_quoted(text), single_quoted(bare), kind, single_quoted(help));
+    };
+    for (const OptionSpec* o : options_of(p, command)) {
+        if (o->positional) {
+            for (auto v : values_of(*o)) result(v, "ParameterValue", o->help);
+            continue;
+        }
+        for (const auto& n : flag_names(*o)) result(n, "ParameterName", o->help);
+    }
+    result("-h", "ParameterName", "Print help");
+    result("--help", "ParameterName", "Print help");
+    if (!command) {
+        result("-V", "ParameterName", "Print version");
+        result("--version", "ParameterName", "Print version");
+        for (const auto& c : p.commands) result(c.name, "ParameterValue", c.about);
+    }
+    return out;
+}
+
+std::string powershell(const ProgramSpec& p) {
+    std::string out = fmt::format(R"(using namespace System.Management.Automation
+using namespace System.Management.Automation.Language
+
+Register-ArgumentCompleter -Native -CommandName '{0}' -ScriptBlock {{
+    param($wordToComplete, $commandAst, $cursorPosition)
+
+    $commandElements = $commandAst.CommandElements
+    $command = @(
+        '{0}'
+        for ($i = 1; $i -lt $commandElements.Count; $i++) {{
+            $element = $commandElements[$i]
+            if ($element -isnot [StringConstantExpressionAst] -or
+                $element.StringConstantType -ne [StringConstantType]::BareWord -or
+                $element.Value.StartsWith('-') -or
+                $element.Value -eq $wordToComplete) {{
+                break
+            }}
+            $element.Value
+        }}) -join ';'
+
+    $completions = @(switch ($command) {{
+)",
+                                  p.name);
+    out += fmt::format("        '{}' {{\n{}            break\n        }}\n", p.name,
+                       powershell_results(p, nullptr));
+    for (const auto& c : p.commands)
+        out += fmt::format("        '{};{}' {{\n{}            break\n        }}\n", p.name, c.name,
+                           powershell_results(p, &c));
+    out += R"(    })
+
+    $completions.Where{ $_.CompletionText -like "$wordToComplete*" } |
+        Sort-Object -Property ListItemText
+}
+)";
+    return out;
+}
+
+}  // namespace
+
+std::string completion_script(std::string_view shell, const ProgramSpec& program) {
+    if (shell == "bash") return bash(program);
+    if (shell == "zsh") return zsh(program);
+    if (shell == "fish") return fish(program);
+    if (shell == "elvish") return elvish(program);
+    if (shell == "powershell") return powershell(program);
+    return {};
+}
+
+}  // namespace tessly::app

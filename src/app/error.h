@@ -1,0 +1,26 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace tessly::app {
+
+// A failure that ends the command: the entry point prints "tessly: " and the
+// message on standard error and exits with status 1.
+struct Error : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// An invalid option value (a level, a category, a regular expression...):
+// the message has been printed already; the entry point exits with status 2.
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// Standard output or the pager went away: the command ends quietly, status 0.
+struct BrokenPipe {};
+
+// "No such file or directory (os error 2)" for an errno value.
+std::string os_error(int errnum);
+
+}  // namespace tessly::app

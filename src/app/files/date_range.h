@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/files/log_file.h"
+
+namespace tessly::app {
+
+// Which end of a range a user's date bound closes.
+enum class BoundSide { Lower, Upper };
+
+// A user's date bound ("2024", "2024-03-05 14", "2024-03-05T14:07") as a date
+// key YYYY-MM-DD-hh-mm-ss: missing pieces come from the earliest (Lower) or
+// latest (Upper) template. Keys compare bytewise.
+std::string bound_key(std::string_view bound, BoundSide side);
+
+// The files a date range needs, in list order. A rotated file holds the lines
+// written before its stamp, so the first file stamped after `until` is kept,
+// and a file stamped before `from` is kept when its successor is not.
+std::vector<LogFile> select_by_date(const std::vector<LogFile>& files,
+                                    const std::optional<std::string>& from,
+                                    const std::optional<std::string>& until);
+
+}  // namespace tessly::app

@@ -1,0 +1,72 @@
+#include "app/files/file_lines.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "app/diagnostics.h"
+#include "core/decode.h"
+
+namespace tessly::app {
+
+FileLines::FileLines(std::unique_ptr<ByteReader> reader) : reader_(std::move(reader)) {}
+
+Pulled FileLines::pull() {
+    if (ended_) return Pulled::end();
+    const ReadResult read = reader_->read_line();
+    if (!read.ok()) {
+        logger("tessly::files")->error("read error: {}", *read.error);
+        ended_ = true;
+        return Pulled::end();
+    }
+    if (read.bytes.empty()) {
+        ended_ = true;
+        return Pulled::end();
+    }
+    const core::DecodedLine decoded = core::decode_line(read.bytes, storage_);
+    if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
+        logger("tessly::files")
+            ->warn("invalid UTF-8 byte at offset {}, recovered with U+FFFD",
+                   decoded.decoding.offset);
+    }
+    return Pulled::of(decoded.text);
+}
+
+Opened<FileLines> open_lines(const std::filesystem::path& path) {
+    Opened<ByteReader> reader = open_reader(path);
+    if (!reader) return Opened<FileLines>::fail(std::move(reader.error));
+    return Opened<FileLines>::ok(std::make_unique<FileLines>(std::move(reader.value)));
+}
+
+std::unique_ptr<FileLines> stdin_lines() {
+    return std::make_unique<FileLines>(
+        std::make_unique<ByteReader>(std::make_unique<FdInput>(STDIN_FILENO, false)));
+}
+
+LazyFileLines::LazyFileLines(std::filesystem::path path) : path_(std::move(path)) {}
+
+Pulled LazyFileLines::pull() {
+    if (ended_) return Pulled::end();
+    if (!lines_) {
+        Opened<FileLines> opened = open_lines(path_);
+        if (!opened) {
+            logger("tessly::files")
+                ->warn("skipping {}: open failed: {}", path_.string(), opened.error);
+            ended_ = true;
+            return Pulled::end();
+        }
+        lines_ = std::move(opened.value);
+    }
+    const Pulled pulled = lines_->pull();
+    if (pulled.status == PullStatus::End) {
+        lines_.reset();
+        ended_ = true;
+    }
+    return pulled;
+}
+
+std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path) {
+    return std::make_unique<LazyFileLines>(std::move(path));
+}
+
+}  // namespace tessly::app

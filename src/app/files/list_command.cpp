@@ -1,0 +1,27 @@
+#include "app/files/list_command.h"
+
+#include <fmt/core.h>
+
+#include "app/files/format_size.h"
+#include "app/files/log_file.h"
+#include "app/output/output_sink.h"
+
+namespace tessly::app {
+namespace {
+
+// "2024-03-05 14:07" for the stamp 2024-03-05-14-07-09.
+std::string label(const LogFile& file) {
+    if (!file.stamp) return "(current)";
+    const std::string& s = *file.stamp;
+    return s.substr(0, 10) + " " + s.substr(11, 2) + ":" + s.substr(14, 2);
+}
+
+}  // namespace
+
+void list_command(const std::filesystem::path& dir, OutputSink& out) {
+    for (const LogFile& file : discover_log_files(dir))
+        out.write(fmt::format("{:<17} {:>6}  {}\n", label(file), format_size(file.size),
+                              file.path.filename().string()));  // discovery keeps UTF-8 names only
+}
+
+}  // namespace tessly::app

@@ -1,0 +1,178 @@
+#include "app/output/output_sink.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "app/diagnostics.h"
+#include "app/error.h"
+#include "app/utf8.h"
+
+extern char** environ;
+
+namespace tessly::app {
+namespace {
+
+constexpr std::size_t kBufferLimit = 64 * 1024;
+
+// Length of the white-space character at `s[i]` (ASCII or Unicode), or 0.
+std::size_t space_at(std::string_view s, std::size_t i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b == ' ' || (b >= '\t' && b <= '\r')) return 1;
+    auto starts = [&](std::string_view seq) { return s.substr(i, seq.size()) == seq; };
+    if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;
+    if (b == 0xE1 && starts("\xE1\x9A\x80")) return 3;  // U+1680
+    if (b == 0xE3 && starts("\xE3\x80\x80")) return 3;  // U+3000
+    if (b == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
+        const auto c = static_cast<unsigned char>(s[i + 2]);
+        if ((c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF) return 3;
+    }
+    if (starts("\xE2\x81\x9F")) return 3;  // U+205F
+    return 0;
+}
+
+std::string describe_exit(int status) {
+    if (WIFEXITED(status)) return "exit status: " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal: " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+}  // namespace
+
+std::vector<std::string> pager_command(const char* env_value) {
+    std::string_view text = env_value && is_valid_utf8(env_value) ? env_value : "less";
+    std::vector<std::string> words;
+    std::string word;
+    for (std::size_t i = 0; i < text.size();) {
+        if (std::size_t n = space_at(text, i)) {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+            i += n;
+        } else {
+            word += text[i++];
+        }
+    }
+    if (!word.empty()) words.push_back(std::move(word));
+    if (words.size() == 1 && words[0] == "less") words.push_back("-RFX");
+    return words;
+}
+
+void write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EPIPE) throw BrokenPipe{};
+            throw Error(os_error(errno));
+        }
+        if (n == 0) throw Error("failed to write whole buffer");
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+OutputSink OutputSink::to_stdout() {
+    return OutputSink(Mode::Stdout);
+}
+OutputSink OutputSink::deferred_pager() {
+    return OutputSink(Mode::DeferredPager);
+}
+
+OutputSink::OutputSink(OutputSink&& o) noexcept
+    : mode_(o.mode_),
+      fd_(o.fd_),
+      child_(o.child_),
+      program_(std::move(o.program_)),
+      buffer_(std::move(o.buffer_)) {
+    o.mode_ = Mode::Stdout;
+    o.fd_ = 1;
+    o.child_ = -1;
+}
+
+OutputSink::~OutputSink() {
+    finish();
+}
+
+void OutputSink::write(std::string_view bytes) {
+    if (mode_ == Mode::DeferredPager) start_pager();
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBufferLimit) flush();
+}
+
+void OutputSink::flush() {
+    if (buffer_.empty()) return;
+    std::string pending;
+    pending.swap(buffer_);  // never write the same bytes twice, even after an error
+    write_all(fd_, pending);
+}
+
+void OutputSink::start_pager() {
+    mode_ = Mode::Stdout;  // whatever happens below, the deferred state is over
+    const auto words = pager_command(std::getenv("TESSLY_PAGER"));
+    if (words.empty()) return;
+    program_ = words[0];
+    auto log = logger("tessly::pager");
+
+    int pipe_fds[2];
+    if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+        log->warn("failed to spawn pager {}: {}; output goes to stdout", program_, os_error(errno));
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fds[0], 0);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    // We ignore SIGPIPE ourselves; the pager gets the default back.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+
+    std::vector<char*> argv;
+    for (const auto& w : words) argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(pipe_fds[0]);
+    if (rc != 0) {
+        ::close(pipe_fds[1]);
+        log->warn("failed to spawn pager {}: {}; output goes to stdout", program_, os_error(rc));
+        return;
+    }
+    mode_ = Mode::Pager;
+    fd_ = pipe_fds[1];
+    child_ = pid;
+}
+
+void OutputSink::finish() noexcept {
+    if (mode_ != Mode::Pager) return;
+    try {
+        flush();
+    } catch (...) {
+        // A pager that quit early is not an error; the command saw it already.
+    }
+    buffer_.clear();
+    ::close(fd_);
+    fd_ = 1;
+    mode_ = Mode::Stdout;
+    int status = 0;
+    pid_t r;
+    do r = ::waitpid(child_, &status, 0);
+    while (r < 0 && errno == EINTR);
+    auto log = logger("tessly::pager");
+    if (r < 0)
+        log->warn("waiting for the pager failed: {}", os_error(errno));
+    else if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        log->warn("pager exited with {}", describe_exit(status));
+    child_ = -1;
+}
+
+}  // namespace tessly::app

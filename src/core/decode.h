@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tessly::core {
+
+// How the bytes of a line fared as UTF-8.
+struct LineDecoding {
+    enum class Status : std::uint8_t {
+        Valid,      // well-formed UTF-8
+        Truncated,  // every ill-formed part was a multi-byte sequence cut short
+        Invalid,    // at least one byte can neither start nor continue a sequence
+    };
+    Status status = Status::Valid;
+    // Truncated: offset of the first cut-short sequence. Invalid: offset of
+    // the first part that is not a cut-short sequence. Valid: 0.
+    std::size_t offset = 0;
+    friend bool operator==(const LineDecoding&, const LineDecoding&) = default;
+};
+
+struct DecodedLine {
+    std::string_view text;  // a view into the input bytes, or into `storage`
+    LineDecoding decoding;
+};
+
+// Line bytes to text: drops one trailing line feed, and replaces each maximal
+// ill-formed subsequence by one U+FFFD (the Unicode practice of substituting
+// maximal subparts). Valid input is returned as a view of `bytes` without a
+// copy; only a line that needs replacements is written into `storage`.
+DecodedLine decode_line(std::string_view bytes, std::string& storage);
+
+// The length of the longest prefix of `bytes` that is well-formed UTF-8 and
+// does not end inside a sequence. Equal to bytes.size() for valid text.
+std::size_t valid_utf8_prefix(std::string_view bytes);
+
+}  // namespace tessly::core

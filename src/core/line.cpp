@@ -1,0 +1,216 @@
+#include "core/line.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/uuid.h"
+
+namespace tessly::core {
+
+namespace {
+
+constexpr std::size_t kTimestampLength = 26;
+// How far into a line a displaced UUID is still looked for.
+constexpr std::size_t kJunkSearchLimit = 50;
+
+inline bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+inline bool digits(const char* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!is_digit(p[i])) return false;
+    }
+    return true;
+}
+
+// Finds a byte; long texts go through memchr, short ones through a loop.
+inline std::size_t find_byte(std::string_view text, char c) {
+    if (text.size() > 15) {
+        const void* hit = std::memchr(text.data(), c, text.size());
+        return hit == nullptr ? std::string_view::npos
+                              : static_cast<const char*>(hit) - text.data();
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == c) return i;
+    }
+    return std::string_view::npos;
+}
+
+// Length of the Unicode white-space character at the start of `s`, or 0.
+// Covers the White_Space property: ASCII tab to carriage return and blank,
+// U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+std::size_t white_space_length(std::string_view s) {
+    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+    if (c == 0xC2 && s.size() >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+    if (s.size() < 3) return 0;
+    if (c == 0xE1) return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;
+    if (c == 0xE2) {
+        if (b(1) == 0x80) {
+            const unsigned char t = b(2);
+            return (t <= 0x8A && t >= 0x80) || t == 0xA8 || t == 0xA9 || t == 0xAF ? 3 : 0;
+        }
+        return (b(1) == 0x81 && b(2) == 0x9F) ? 3 : 0;
+    }
+    if (c == 0xE3) return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;
+    return 0;
+}
+
+bool is_blank(std::string_view line) {
+    while (!line.empty()) {
+        const std::size_t n = white_space_length(line);
+        if (n == 0) return false;
+        line.remove_prefix(n);
+    }
+    return true;
+}
+
+// The CPU-idle column: digits and dots, then `%` at an index below 7 that is
+// the last byte or followed by a blank. Returns the index of the `%`, or npos.
+std::size_t cpu_idle_percent(std::string_view rest) {
+    if (rest.empty() || !is_digit(rest[0])) return std::string_view::npos;
+    const std::size_t limit = std::min<std::size_t>(7, rest.size());
+    for (std::size_t i = 1; i < limit; ++i) {
+        const char c = rest[i];
+        if (c == '%') {
+            const bool ends = i + 1 == rest.size() || rest[i + 1] == ' ';
+            return ends ? i : std::string_view::npos;
+        }
+        if (!is_digit(c) && c != '.') return std::string_view::npos;
+    }
+    return std::string_view::npos;
+}
+
+// Parses "timestamp [cpu%] [LEVEL] source.c:line message" into `out`.
+void parse_timestamp_tail(std::string_view text, LogLine& out) {
+    if (text.size() <= kTimestampLength) {
+        out.message = text;
+        return;
+    }
+    out.timestamp = text.substr(0, kTimestampLength);
+    // Byte 26 is the blank after the timestamp; it is skipped unseen.
+    std::string_view rest = text.substr(std::min(text.size(), kTimestampLength + 1));
+
+    const std::size_t percent = cpu_idle_percent(rest);
+    if (percent != std::string_view::npos) {
+        out.cpu_idle = rest.substr(0, percent + 1);
+        rest.remove_prefix(std::min(rest.size(), percent + 2));
+    }
+
+    const std::size_t close = find_byte(rest, ']');
+    if (close == std::string_view::npos) {
+        out.message = rest;
+        return;
+    }
+    if (rest[0] == '[' && close >= 2) out.level = parse_level(rest.substr(1, close - 1));
+
+    // The byte after `]` is the column blank, skipped unseen.
+    if (rest.size() - (close + 1) < 2) {
+        out.message = {};
+        return;
+    }
+    const std::string_view tail = rest.substr(close + 2);
+    const std::size_t blank = find_byte(tail, ' ');
+    if (blank == std::string_view::npos) {
+        out.source = tail;
+        out.message = {};
+    } else {
+        out.source = tail.substr(0, blank);
+        out.message = tail.substr(blank + 1);
+    }
+}
+
+}  // namespace
+
+bool uuid_at(std::string_view line, std::size_t pos) {
+    return pos < line.size() && line.size() - pos > kUuidLength && line[pos + kUuidLength] == ' ' &&
+           uuid_shape_at(line.data() + pos);
+}
+
+bool year_at(std::string_view line, std::size_t pos) {
+    return pos < line.size() && line.size() - pos >= 5 && digits(line.data() + pos, 4) &&
+           line[pos + 4] == '-';
+}
+
+bool timestamp_at(std::string_view line, std::size_t pos) {
+    if (pos >= line.size() || line.size() - pos < 31) return false;
+    const char* p = line.data() + pos;
+    // "YYYY-MM-DD hh:mm:ss.uuuuuu "
+    if (!(digits(p, 4) && p[4] == '-' && digits(p + 5, 2) && p[7] == '-' && digits(p + 8, 2) &&
+          p[10] == ' ' && digits(p + 11, 2) && p[13] == ':' && digits(p + 14, 2) && p[16] == ':' &&
+          digits(p + 17, 2) && p[19] == '.' && digits(p + 20, 6) && p[26] == ' ')) {
+        return false;
+    }
+    if (p[27] == '[') return true;
+    if (!is_digit(p[27])) return false;
+    // A CPU-idle figure: `%` within the next 7 bytes, then a blank and `[`.
+    const std::size_t remaining = line.size() - pos - 27;
+    const std::size_t limit = std::min<std::size_t>(7, remaining);
+    for (std::size_t i = 0; i < limit; ++i) {
+        if (p[27 + i] == '%') {
+            return i + 2 < remaining && p[27 + i + 1] == ' ' && p[27 + i + 2] == '[';
+        }
+    }
+    return false;
+}
+
+LogLine parse_line(std::string_view line) {
+    LogLine out;
+    const std::size_t n = line.size();
+
+    if (n == 0 || (white_space_length(line) != 0 && is_blank(line))) {
+        out.kind = LineKind::Blank;
+        out.message = line;
+        return out;
+    }
+
+    if (n > kUuidLength && line[kUuidLength] == ' ' && uuid_shape_at(line.data())) {
+        out.uuid = line.substr(0, kUuidLength);
+        const std::string_view after = line.substr(kUuidLength + 1);
+        if (year_at(after, 0) && n >= 42) {
+            out.kind = LineKind::Full;
+            parse_timestamp_tail(after, out);
+        } else {
+            out.kind = LineKind::UuidPrefixed;
+            out.message = after;
+        }
+        return out;
+    }
+
+    if (n <= 4) {
+        out.kind = LineKind::Plain;
+        out.message = line;
+        return out;
+    }
+
+    if (year_at(line, 0)) {
+        out.kind = LineKind::Timestamped;
+        parse_timestamp_tail(line, out);
+        const std::string_view m = out.message;
+        if (m.size() > kUuidLength && m[kUuidLength] == ' ' && uuid_shape_at(m.data())) {
+            out.uuid = m.substr(0, kUuidLength);
+            out.message = m.substr(kUuidLength + 1);
+        }
+        return out;
+    }
+
+    if (n > kUuidLength + 1) {
+        const std::size_t last = std::min(n - (kUuidLength + 1), kJunkSearchLimit);
+        for (std::size_t pos = 1; pos <= last; ++pos) {
+            if (uuid_at(line, pos)) {
+                out.kind = LineKind::UuidAfterJunk;
+                out.uuid = line.substr(pos, kUuidLength);
+                out.message = line.substr(pos + kUuidLength + 1);
+                return out;
+            }
+        }
+    }
+
+    out.kind = LineKind::Plain;
+    out.message = line;
+    return out;
+}
+
+}  // namespace tessly::core

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tessly::core {
+
+// The result of one pull from a line source.
+enum class PullStatus : std::uint8_t {
+    Line,  // `line` holds the next line
+    Idle,  // a follower found no new complete line and is about to wait;
+           // the consumer may finish what it holds, then pull again
+    End,   // the source is exhausted (or failed); do not pull again
+};
+
+struct Pulled {
+    PullStatus status = PullStatus::End;
+    // The text of one physical line, valid UTF-8, without its line feed (a
+    // carriage return before it is kept). Valid only until the next pull.
+    std::string_view line;
+
+    static Pulled of(std::string_view text) { return {PullStatus::Line, text}; }
+    static Pulled idle() { return {PullStatus::Idle, {}}; }
+    static Pulled end() { return {PullStatus::End, {}}; }
+};
+
+// A pull-based sequence of decoded log lines: a file read to its end, standard
+// input, a follower on the active log, or an in-memory script in tests.
+//
+// Contract:
+//   - each pull() returns a Line, Idle or End;
+//   - a Line's text stays valid until the next pull() on the same source;
+//   - only followers return Idle; after Idle the next pull() blocks until a
+//     line arrives (or returns Idle again after the follower's wait);
+//   - after End the consumer stops pulling.
+class LineSource {
+  public:
+    virtual ~LineSource() = default;
+    virtual Pulled pull() = 0;
+};
+
+// A scripted source for tests: the lines and idle signals given, in order,
+// then End forever.
+class MemoryLineSource final : public LineSource {
+  public:
+    MemoryLineSource() = default;
+    explicit MemoryLineSource(std::vector<std::string> lines);
+
+    // Splits text at line feeds as a file reader would: one line per line
+    // feed, and a last line without one is kept; no empty line at the end.
+    static MemoryLineSource from_text(std::string_view text);
+
+    MemoryLineSource& add_line(std::string line);
+    MemoryLineSource& add_idle();
+
+    Pulled pull() override;
+
+  private:
+    struct Step {
+        std::string line;
+        bool idle = false;
+    };
+    std::vector<Step> steps_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace tessly::core

@@ -1,0 +1,408 @@
+#include "core/message/classify.h"
+
+#include <string>
+
+#include "core/message/prefix_set.h"
+#include "core/message/shapes.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tessly::core {
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+// Messages about RTP, timers, recording bugs and codecs.
+constexpr PrefixSet kMediaPrefixes{std::array<std::string_view, 27>{
+    "AUDIO RTP ",
+    "VIDEO RTP ",
+    "Activating ",
+    "RTCP ",
+    "Codec ",
+    "Starting timer",
+    "Record session",
+    "Correct audio",
+    "No silence detection",
+    "Audio params",
+    "Attaching BUG",
+    "Removing BUG",
+    "Stop recording",
+    "rtcp_stats:",
+    "rtcp_stats_init",
+    "Send first packet",
+    "Send middle packet",
+    "Send end packet",
+    "START_RECORDING",
+    "Engaging Write Buffer",
+    "Setting RTCP",
+    "Setting BUG Codec",
+    "Set ",
+    "Original read codec set to",
+    "Forcing crypto_mode",
+    "Parsing global variables",
+    "Parsing session specific variables",
+}};
+
+// Messages about channels being created, rung, answered, bridged and hung up.
+constexpr PrefixSet kLifecyclePrefixes{std::array<std::string_view, 27>{
+    "New Channel ",
+    "Close Channel ",
+    "Hangup ",
+    "Ring-Ready ",
+    "Ring Ready ",
+    "Pre-Answer ",
+    "Sending early media",
+    "Sending BYE",
+    "Sending CANCEL",
+    "Channel is hung up",
+    "Channel ",
+    "Call appears",
+    "Found channel",
+    "3PCC ",
+    "Subscribed to 3PCC",
+    "New log started",
+    "Received a ",
+    "Session ",
+    "BRIDGE ",
+    "Originate ",
+    "USAGE:",
+    "Split into",
+    "Part ",
+    "Responding to INVITE",
+    "Redirecting to",
+    "subscribing to",
+    "Queue digit delay",
+}};
+
+// What the substring tests look for anywhere in a message, found in one pass.
+struct Markers {
+    bool channel_data = false;  // "CHANNEL_DATA"
+    bool state_change = false;  // "State Change" or "Callstate Change"
+    int sdp_rank = 0;  // 3 "Ring SDP", 2 "Local SDP"/"local-sdp", 1 "Remote SDP"/"remote-sdp"
+};
+
+bool text_at(std::string_view m, std::size_t pos, std::string_view word) {
+    return pos <= m.size() && m.substr(pos).starts_with(word);
+}
+bool text_before(std::string_view m, std::size_t end, std::string_view word) {
+    return end >= word.size() && m.substr(end - word.size(), word.size()) == word;
+}
+
+// Checks the needles anchored at a 'C', 'D' or 'd' at position i.
+void check_candidate(std::string_view m, std::size_t i, Markers& mk) {
+    const char c = m[i];
+    if (c == 'C') {
+        if (text_at(m, i, "CHANNEL_DATA")) mk.channel_data = true;
+        if (text_at(m, i, "Change") &&
+            (text_before(m, i, "State ") || text_before(m, i, "Callstate "))) {
+            mk.state_change = true;
+        }
+        return;
+    }
+    // "SDP" or "sdp" with the D at i.
+    if (i == 0 || i + 1 >= m.size()) return;
+    const std::size_t s = i - 1;
+    if (c == 'D' && m[s] == 'S' && m[i + 1] == 'P') {
+        if (text_before(m, s, "Ring ")) {
+            mk.sdp_rank = 3;
+        } else if (text_before(m, s, "Local ")) {
+            mk.sdp_rank = std::max(mk.sdp_rank, 2);
+        } else if (text_before(m, s, "Remote ")) {
+            mk.sdp_rank = std::max(mk.sdp_rank, 1);
+        }
+    } else if (c == 'd' && m[s] == 's' && m[i + 1] == 'p') {
+        if (text_before(m, s, "local-")) {
+            mk.sdp_rank = std::max(mk.sdp_rank, 2);
+        } else if (text_before(m, s, "remote-")) {
+            mk.sdp_rank = std::max(mk.sdp_rank, 1);
+        }
+    }
+}
+
+// One pass over the message for every needle of the substring tests: each needle holds a 'C'
+// ("CHANNEL_DATA", "Change") or a 'D'/'d' ("SDP", "sdp"), so only those bytes are examined.
+Markers scan_markers(std::string_view m) {
+    Markers mk;
+    const char* p = m.data();
+    const std::size_t n = m.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i upper_c = _mm_set1_epi8('C');
+    const __m128i lower_d = _mm_set1_epi8('d');
+    const __m128i case_bit = _mm_set1_epi8(0x20);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, upper_c),
+                                         _mm_cmpeq_epi8(_mm_or_si128(v, case_bit), lower_d));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        while (mask != 0) {
+            check_candidate(m, i + static_cast<std::size_t>(__builtin_ctz(mask)), mk);
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (p[i] == 'C' || p[i] == 'D' || p[i] == 'd') check_candidate(m, i, mk);
+    }
+    return mk;
+}
+
+MessageView of(Category category) {
+    MessageView v;
+    v.category = category;
+    return v;
+}
+
+MessageView with_text(Category category, std::string_view text) {
+    MessageView v = of(category);
+    v.text = text;
+    return v;
+}
+
+MessageView dialplan(std::string_view channel, std::string_view text) {
+    MessageView v = with_text(Category::Dialplan, text);
+    v.channel = channel;
+    return v;
+}
+
+MessageView variable(const VariableShape& shape) {
+    MessageView v = of(Category::Variable);
+    v.name = shape.name;
+    v.value = shape.value;
+    v.name_is_bare = shape.named;
+    return v;
+}
+
+MessageView field(Category category, const FieldShape& shape) {
+    MessageView v = of(category);
+    v.name = shape.name;
+    v.value = shape.value;
+    return v;
+}
+
+MessageView execute(std::string_view m) {
+    const ExecuteShape shape = execute_shape(m);
+    MessageView v = of(Category::Execute);
+    v.channel = shape.channel;
+    v.application = shape.application;
+    v.arguments = shape.arguments;
+    v.depth = shape.depth;
+    return v;
+}
+
+std::optional<MessageView> dtmf(std::string_view m) {
+    const auto shape = dtmf_shape(m);
+    if (!shape) return std::nullopt;
+    MessageView v = of(Category::Dtmf);
+    v.dtmf_source = shape->source;
+    v.digit = shape->digit;
+    v.duration_ms = shape->duration_ms;
+    return v;
+}
+
+MessageView sdp_marker(SdpDirection direction) {
+    MessageView v = of(Category::SdpMarker);
+    v.direction = direction;
+    return v;
+}
+
+MessageView codec(MediaKind media) {
+    MessageView v = of(Category::CodecNegotiation);
+    v.media = media;
+    return v;
+}
+
+MessageView sip_invite(const ChannelPrefixShape& prefix) {
+    const SipInviteShape shape = sip_invite_shape(prefix.channel, prefix.rest);
+    MessageView v = of(Category::SipInvite);
+    v.profile = shape.profile;
+    v.call_id = shape.call_id;
+    v.sending = shape.sending;
+    return v;
+}
+
+std::optional<SdpDirection> sdp_direction(std::string_view m, const Markers& mk) {
+    switch (mk.sdp_rank) {
+        case 3:
+            return SdpDirection::LocalRing;
+        case 2:
+            return SdpDirection::Local;
+        case 1:
+            return SdpDirection::Remote;
+        default:
+            break;
+    }
+    if (m.ends_with(" SDP:") || m.ends_with(" SDP")) return SdpDirection::Unknown;
+    return std::nullopt;
+}
+
+// A message that begins with a channel name: what the channel is doing.
+MessageView channel_event(const ChannelPrefixShape& prefix) {
+    const std::string_view r = prefix.rest;
+    if (r.starts_with("receiving invite") || r.starts_with("sending invite")) {
+        return sip_invite(prefix);
+    }
+    if (r.starts_with("EXPORTING[") || r.starts_with("setting variable [")) {
+        if (auto shape = assignment_shape(r)) return variable(*shape);
+    }
+    if (r.starts_with("SOFIA ") || r.starts_with("Standard ") || r.starts_with("RTC ")) {
+        return with_text(Category::StateChange, r);
+    }
+    if (kMediaPrefixes.any_prefix_of(r)) return with_text(Category::Media, r);
+    return with_text(Category::ChannelLifecycle, r);
+}
+
+// "Name-With-Hyphen: value": a CHANNEL_DATA field line.
+std::optional<FieldShape> channel_field(std::string_view m) {
+    auto shape = field_shape(m);
+    if (!shape) return std::nullopt;
+    const std::string_view name = shape->name;
+    const bool letter =
+        !name.empty() && ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+    if (!letter || name.find(' ') != npos || name.find('-') == npos) return std::nullopt;
+    return shape;
+}
+
+}  // namespace
+
+MessageView classify_view(std::string_view m) {
+    const char c = m.empty() ? '\0' : m.front();
+    // The tests run in this order and the first that holds decides. Each prefix test looks at
+    // the first byte before comparing more; the substring tests share one scan.
+
+    // 1. An application run by the dialplan.
+    if ((c == 'E' && m.starts_with("EXECUTE ")) || (c == 'E' && m.starts_with("Execute "))) {
+        return execute(m);
+    }
+    // 2. A DTMF digit (only when the digit and duration read).
+    if (c == 'R' || c == 'I') {
+        if (auto v = dtmf(m)) return *v;
+    }
+    // 3. Dialplan or chatplan trace.
+    if ((c == 'D' && m.starts_with("Dialplan: ")) || (c == 'C' && m.starts_with("Chatplan: "))) {
+        const DialplanShape shape = dialplan_shape(m);
+        return dialplan(shape.channel, shape.text);
+    }
+    // 4. "Processing <caller> <number>->... in context <name>".
+    if (c == 'P' && m.size() > 10 && m.starts_with("Processing ") &&
+        (m.find(" in context ") != npos || m.find("recursive conditions") != npos)) {
+        return dialplan({}, m.substr(11));
+    }
+
+    const Markers mk = scan_markers(m);
+    // 5. A CHANNEL_DATA dump header.
+    if (mk.channel_data) return of(Category::ChannelData);
+    // 6. "variable_<name>: <value>".
+    if (c == 'v' && m.starts_with("variable_")) {
+        if (auto shape = field_shape(m)) return field(Category::Variable, *shape);
+    }
+    // 7. A line announcing an SDP body.
+    if (auto direction = sdp_direction(m, mk)) return sdp_marker(*direction);
+    // 8. Channel or call state change.
+    if (mk.state_change) return with_text(Category::StateChange, m);
+    // 9. "SET <channel> [name]=[value]" and its siblings.
+    if ((c == 'S' && m.starts_with("SET ")) || (c == 'E' && m.starts_with("EXPORT ")) ||
+        (c == 'P' && m.starts_with("PUSH ")) || (c == 'U' && m.starts_with("UNSHIFT "))) {
+        if (auto shape = assignment_shape(m)) return variable(*shape);
+    }
+    // 10. Codec negotiation.
+    if (c == 'A' && m.starts_with("Audio Codec Compare ")) return codec(MediaKind::Audio);
+    if (c == 'V' && m.starts_with("Video Codec Compare ")) return codec(MediaKind::Video);
+    // 11. "CoreSession::setVariable(name, value)".
+    if (c == 'C' && m.starts_with("CoreSession::setVariable(")) {
+        return variable(set_variable_call_shape(m));
+    }
+    // 12. "UNSET name".
+    if (c == 'U' && m.starts_with("UNSET ")) return variable(unset_shape(m));
+    // 13. "set variable name=value".
+    if (c == 's' && m.starts_with("set variable ")) {
+        if (auto shape = set_variable_shape(m.substr(13))) return variable(*shape);
+    }
+    // 14. A dialplan transfer.
+    if (c == 'T' && m.starts_with("Transfer ")) return dialplan({}, m);
+    // 15. "(<channel>) State <state>" or another parenthesised channel note.
+    if (c == '(') {
+        return with_text(
+            m.find(") State ") != npos ? Category::StateChange : Category::ChannelLifecycle, m);
+    }
+    // 16. Sofia's own state notes.
+    if (c == 'S' && m.starts_with("SOFIA ")) return with_text(Category::StateChange, m);
+    // 17. Dialplan condition checks and actions.
+    if ((c == 'c' && m.starts_with("checking condition")) ||
+        (c == 'a' && m.starts_with("action("))) {
+        return with_text(Category::ChannelLifecycle, m);
+    }
+    // 18. Event socket commands.
+    if (c == 'E' && m.starts_with("Event Socket Command")) {
+        return with_text(Category::EventSocket, m);
+    }
+    // 19. Media.
+    if (kMediaPrefixes.any_prefix_of(m)) return with_text(Category::Media, m);
+    // 20. Channel lifecycle.
+    if (kLifecyclePrefixes.any_prefix_of(m) ||
+        (c == 'A' && m.starts_with("Application ") && m.find("Requires media") != npos)) {
+        return with_text(Category::ChannelLifecycle, m);
+    }
+    // 21. "<channel> <event>".
+    if (c == 's' || c == 'l') {
+        if (auto prefix = channel_prefix_shape(m)) return channel_event(*prefix);
+    }
+    // 22. "Name-With-Hyphen: value".
+    if (auto shape = channel_field(m)) return field(Category::ChannelField, *shape);
+    // 23. Anything else.
+    return of(Category::General);
+}
+
+MessageKind to_message_kind(const MessageView& v) {
+    auto str = [](std::string_view s) { return std::string(s); };
+    auto variable_name = [&v] {
+        if (!v.name_is_bare) return std::string(v.name);
+        std::string name;
+        name.reserve(9 + v.name.size());
+        name.append("variable_").append(v.name);
+        return name;
+    };
+    switch (v.category) {
+        case Category::Execute:
+            return {ExecutePayload{str(v.channel), str(v.application), str(v.arguments), v.depth}};
+        case Category::Dialplan:
+            return {DialplanPayload{str(v.channel), str(v.text)}};
+        case Category::ChannelData:
+            return {ChannelDataPayload{}};
+        case Category::ChannelField:
+            return {ChannelFieldPayload{str(v.name), str(v.value)}};
+        case Category::Variable:
+            return {VariablePayload{variable_name(), str(v.value)}};
+        case Category::SdpMarker:
+            return {SdpMarkerPayload{v.direction}};
+        case Category::StateChange:
+            return {StateChangePayload{str(v.text)}};
+        case Category::CodecNegotiation:
+            return {CodecNegotiationPayload{v.media}};
+        case Category::Media:
+            return {MediaPayload{str(v.text)}};
+        case Category::ChannelLifecycle:
+            return {ChannelLifecyclePayload{str(v.text)}};
+        case Category::SipInvite: {
+            std::optional<std::string> call_id;
+            if (v.call_id) call_id.emplace(*v.call_id);
+            return {SipInvitePayload{str(v.profile), std::move(call_id), v.sending}};
+        }
+        case Category::EventSocket:
+            return {EventSocketPayload{str(v.text)}};
+        case Category::Dtmf:
+            return {DtmfPayload{v.dtmf_source, v.digit, v.duration_ms}};
+        case Category::General:
+            break;
+        case Category::FileChange:
+            return {FileChangePayload{}};
+        case Category::DateChange:
+            return {DateChangePayload{}};
+    }
+    return {GeneralPayload{}};
+}
+
+}  // namespace tessly::core

@@ -1,0 +1,191 @@
+#include "app/files/file_lines.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "app/files/byte_reader.h"
+#include "files_test_support.h"
+
+namespace {
+
+using tessly::app::is_xz_path;
+using tessly::app::lazy_lines;
+using tessly::app::open_lines;
+using tessly::app::open_reader;
+using tessly::test::append_file;
+using tessly::test::drain;
+using tessly::test::LogCapture;
+using tessly::test::ScratchDir;
+using tessly::test::write_file;
+using tessly::test::xz_compress;
+using Lines = std::vector<std::string>;
+
+const std::string kText =
+    "2024-03-05 14:07:09.123456 [INFO] switch.c:1 one\n"
+    "a=rtpmap:0 PCMU/8000\r\n"
+    "\n"
+    "last line without line feed";
+const Lines kLines = {"2024-03-05 14:07:09.123456 [INFO] switch.c:1 one", "a=rtpmap:0 PCMU/8000\r",
+                      "", "last line without line feed"};
+
+Lines read_all(const std::filesystem::path& path) {
+    auto opened = open_lines(path);
+    EXPECT_TRUE(opened) << opened.error;
+    return opened ? drain(*opened.value) : Lines{};
+}
+
+TEST(FileLines, YieldsLinesKeepingCarriageReturnAndUnterminatedLast) {
+    ScratchDir dir;
+    write_file(dir / "freeswitch.log", kText);
+    EXPECT_EQ(read_all(dir / "freeswitch.log"), kLines);
+}
+
+TEST(FileLines, ChoosesDecompressionByExactExtension) {
+    ScratchDir dir;
+    const std::string xz = xz_compress(kText);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool xz;
+    };
+    for (const Case& c :
+         {Case{"freeswitch.log.2024-03-05-14-07-09.xz", xz, true}, Case{"notes.XZ", kText, false},
+          Case{"archive.xz.1", kText, false}, Case{".xz", kText, false}}) {
+        EXPECT_EQ(is_xz_path(c.name), c.xz) << c.name;
+        write_file(dir / c.name, c.bytes);
+        EXPECT_EQ(read_all(dir / c.name), kLines) << c.name;
+    }
+}
+
+TEST(FileLines, DecodesConcatenatedXzStreams) {
+    ScratchDir dir;
+    write_file(dir / "two.xz", xz_compress("first\n") + xz_compress("second\nthird\n"));
+    EXPECT_EQ(read_all(dir / "two.xz"), (Lines{"first", "second", "third"}));
+}
+
+TEST(FileLines, XzFailuresEndTheSourceWithAnError) {
+    ScratchDir dir;
+    std::string body;
+    for (int i = 0; i < 2000; ++i) body += "line " + std::to_string(i) + " of a rotated log\n";
+    const std::string xz = xz_compress(body);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string error;
+        bool all_lines;
+    };
+    const Case cases[] = {
+        {"truncated.xz", xz.substr(0, xz.size() / 2), "premature eof", false},
+        // Cut inside the index: every line was decoded, the end is still an error.
+        {"no_footer.xz", xz.substr(0, xz.size() - 30), "premature eof", true},
+        {"text.xz", "just some text\n", "stream/file format not recognized", false},
+        {"trailing.xz", xz + "garbage!", "", true},
+        {"empty.xz", "", "premature eof", false},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        write_file(dir / c.name, c.bytes);
+        const Lines lines = read_all(dir / c.name);
+        const Lines records = log.records();
+        ASSERT_EQ(records.size(), 1u) << c.name;
+        if (!c.error.empty()) {
+            EXPECT_EQ(records[0], "error: read error: " + c.error) << c.name;
+        }
+        EXPECT_EQ(records[0].rfind("error: read error: ", 0), 0u) << c.name;
+        if (c.all_lines) {
+            EXPECT_EQ(lines.size(), 2000u) << c.name;
+        } else if (std::string(c.name) == "truncated.xz") {
+            // The complete lines decoded before the cut, in order, and no piece of a line.
+            ASSERT_FALSE(lines.empty());
+            EXPECT_LT(lines.size(), 2000u);
+            for (std::size_t i = 0; i < lines.size(); ++i) {
+                EXPECT_EQ(lines[i], "line " + std::to_string(i) + " of a rotated log");
+            }
+        } else {
+            EXPECT_TRUE(lines.empty()) << c.name;
+        }
+    }
+}
+
+TEST(FileLines, ReplacesInvalidUtf8WarningOnlyForInvalidLines) {
+    ScratchDir dir;
+    write_file(dir / "bad.log", "abc\xE2\x82\nhello\xFFworld\nfine\n");
+    LogCapture log;
+    EXPECT_EQ(read_all(dir / "bad.log"),
+              (Lines{"abc\xEF\xBF\xBD", "hello\xEF\xBF\xBDworld", "fine"}));
+    EXPECT_EQ(log.records(),
+              (Lines{"warning: invalid UTF-8 byte at offset 5, recovered with U+FFFD"}));
+}
+
+TEST(FileLines, LinesLongerThanTheBuffer) {
+    ScratchDir dir;
+    const std::string long_line(700 * 1024, 'x');
+    write_file(dir / "long.log", "a\n" + long_line + "\nb\n");
+    EXPECT_EQ(read_all(dir / "long.log"), (Lines{"a", long_line, "b"}));
+}
+
+TEST(FileLines, OpenFailureIsTheSystemError) {
+    ScratchDir dir;
+    auto opened = open_lines(dir / "missing.log");
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(opened.error, "No such file or directory");
+    EXPECT_FALSE(open_reader(dir / "missing.log"));
+}
+
+TEST(LazyFileLines, SkipsAMissingFileWithOneWarning) {
+    ScratchDir dir;
+    write_file(dir / "gone.log", "x\n");
+    auto lazy = lazy_lines(dir / "gone.log");
+    // Removed between listing and the first pull: nothing was opened yet.
+    std::filesystem::remove(dir / "gone.log");
+    LogCapture log;
+    EXPECT_TRUE(drain(*lazy).empty());
+    EXPECT_EQ(lazy->pull().status, tessly::app::PullStatus::End);
+    EXPECT_EQ(log.records(), (Lines{"warning: skipping " + (dir / "gone.log").string() +
+                                    ": open failed: No such file or directory"}));
+}
+
+TEST(LazyFileLines, OpensOnFirstPullAndClosesAtTheEnd) {
+    ScratchDir dir;
+    write_file(dir / "a.log", "one\ntwo\n");
+    auto lazy = lazy_lines(dir / "a.log");
+    auto open_fds = [] {
+        std::size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+            ++n;
+        return n;
+    };
+    const std::size_t before = open_fds();
+    EXPECT_EQ(std::string(lazy->pull().line), "one");
+    EXPECT_EQ(open_fds(), before + 1);
+    EXPECT_EQ(std::string(lazy->pull().line), "two");
+    EXPECT_EQ(lazy->pull().status, tessly::app::PullStatus::End);
+    EXPECT_EQ(open_fds(), before);
+}
+
+TEST(StdinLines, ReadsStandardInput) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const int saved = ::dup(STDIN_FILENO);
+    ASSERT_EQ(::dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
+    ::close(fds[0]);
+    const std::string text = "from stdin\nsecond";
+    ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(fds[1]);
+    Lines lines;
+    {
+        auto source = tessly::app::stdin_lines();
+        lines = drain(*source);
+    }
+    // Standard input stays open after the source is gone.
+    EXPECT_NE(::fcntl(STDIN_FILENO, F_GETFD), -1);
+    ::dup2(saved, STDIN_FILENO);
+    ::close(saved);
+    EXPECT_EQ(lines, (Lines{"from stdin", "second"}));
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "core/decode.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using tessly::core::decode_line;
+using tessly::core::LineDecoding;
+using tessly::core::valid_utf8_prefix;
+using Status = LineDecoding::Status;
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+    LineDecoding decoding;
+};
+
+const std::string R = "\xEF\xBF\xBD";  // U+FFFD
+
+class DecodeLine : public ::testing::TestWithParam<Case> {};
+
+TEST_P(DecodeLine, ReplacesMaximalSubparts) {
+    const Case& c = GetParam();
+    std::string storage;
+    const auto got = decode_line(c.bytes, storage);
+    EXPECT_EQ(got.text, c.text);
+    EXPECT_EQ(got.decoding, c.decoding);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Utf8, DecodeLine,
+    ::testing::Values(
+        Case{"Ascii", "hello\n", "hello", {}},
+        Case{"KeepsCarriageReturn", "a=sendrecv\r\n", "a=sendrecv\r", {}},
+        Case{"OnlyOneLineFeedDropped", "x\n\n", "x\n", {}}, Case{"Empty", "", "", {}},
+        Case{"MultiByte",
+             "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x9E\n",
+             "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x9E",
+             {}},
+        Case{"CutShortAtEnd", "abc\xE2\x82\n", "abc" + R, {Status::Truncated, 3}},
+        Case{"CutShortMidLine",
+             "ab\xF0\x9F\x93"
+             "cd\xC3",
+             "ab" + R + "cd" + R,
+             {Status::Truncated, 2}},
+        Case{"InvalidByte", "hello\xFFworld", "hello" + R + "world", {Status::Invalid, 5}},
+        Case{"InvalidAfterCut", "a\xE2\x82 b\x80", "a" + R + " b" + R, {Status::Invalid, 5}},
+        Case{"LoneContinuation", "\x80\x80x", R + R + "x", {Status::Invalid, 0}},
+        Case{"Overlong", "\xC0\xAF", R + R, {Status::Invalid, 0}},
+        // E0 needs A0..BF next: E0 alone is cut short, the 80 cannot continue.
+        Case{"E0ThenLowContinuation", "\xE0\x80\x80", R + R + R, {Status::Invalid, 1}},
+        Case{"Surrogate", "\xED\xA0\x80", R + R + R, {Status::Invalid, 1}},
+        Case{"AboveMax", "\xF4\x90\x80\x80", R + R + R + R, {Status::Invalid, 1}},
+        Case{"F5NeverLeads", "z\xF5", "z" + R, {Status::Invalid, 1}},
+        Case{"CutThenValid", "\xE2\x82\xE2\x82\xAC", R + "\xE2\x82\xAC", {Status::Truncated, 0}}),
+    [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+TEST(DecodeLine, ValidTextIsNotCopied) {
+    const std::string bytes = "2020-01-28 11:41:20.059168 [DEBUG] a.c:1 \xC3\xA9t\xC3\xA9\n";
+    std::string storage;
+    const auto got = decode_line(bytes, storage);
+    EXPECT_EQ(got.text.data(), bytes.data());
+    EXPECT_TRUE(storage.empty());
+}
+
+TEST(ValidUtf8Prefix, StopsAtFirstIllFormedByteIncludingACutEnd) {
+    EXPECT_EQ(valid_utf8_prefix("0123456789abcdef0123456789"), 26u);
+    const std::string long_ascii(40, 'a');
+    EXPECT_EQ(valid_utf8_prefix(long_ascii + "\xFF" + long_ascii), 40u);
+    EXPECT_EQ(valid_utf8_prefix(long_ascii + "\xE2\x82"), 40u);
+    EXPECT_EQ(valid_utf8_prefix(long_ascii + "\xE2\x82\xAC"), 43u);
+}
+
+}  // namespace
