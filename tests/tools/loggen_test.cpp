@@ -16,6 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/line.h"
+#include "core/message/category.h"
+#include "core/message/classify.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -154,7 +158,7 @@ protected:
                          (work_dir() / "a.man").string()),
                   0);
     }
-    static string text() {
+    static const string& text() {
         static const string t = read_file(work_dir() / "a.log");
         return t;
     }
@@ -211,6 +215,32 @@ TEST_F(LoggenTest, WritesTheShapesAndEventsOfABusySwitch) {
     EXPECT_GT(execute, 50);
     EXPECT_GT(plain, 3);
     EXPECT_GT(blank, 0);
+}
+
+// The project's own line grammar and classifier see every line kind and every message
+// category a FreeSWITCH log has.
+TEST_F(LoggenTest, ParserSeesEveryLineKindAndMessageCategory) {
+    using tessly::core::Category;
+    using tessly::core::LineKind;
+    std::map<LineKind, int> kinds;
+    std::set<Category> categories;
+    int full_with_cpu = 0;
+    for (string_view line : split_lines(text())) {
+        const auto parsed = tessly::core::parse_line(line);
+        ++kinds[parsed.kind];
+        if (parsed.kind == LineKind::Full && parsed.cpu_idle && parsed.level && parsed.source)
+            ++full_with_cpu;
+        if (parsed.kind != LineKind::Blank) categories.insert(tessly::core::classify_view(parsed.message).category);
+    }
+    EXPECT_GT(full_with_cpu, 1000);
+    for (LineKind k : {LineKind::Full, LineKind::Timestamped, LineKind::UuidPrefixed, LineKind::Plain,
+                       LineKind::Blank})
+        EXPECT_GT(kinds[k], 0) << "line kind " << static_cast<int>(k);
+    EXPECT_EQ(kinds[LineKind::UuidAfterJunk], 0);
+    for (Category c : tessly::core::all_categories()) {
+        if (c == Category::FileChange || c == Category::DateChange) continue;
+        EXPECT_TRUE(categories.count(c)) << "category " << tessly::core::category_name(c);
+    }
 }
 
 TEST_F(LoggenTest, ManifestAgreesWithTheLogText) {

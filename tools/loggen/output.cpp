@@ -1,4 +1,5 @@
 // The two output layouts: one log file, and a rotated FreeSWITCH log directory.
+#include <algorithm>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -67,8 +68,7 @@ public:
     explicit RotatedOutput(const Options& o)
         : options_(o),
           dir_(o.dir),
-          count_(o.follow ? 1 : static_cast<int>(o.files)),
-          per_file_(std::max<std::uint64_t>(1, o.size / (o.follow ? 1 : o.files))) {}
+          count_(o.follow ? 1 : static_cast<int>(o.files)) {}
 
     void open(LogWriter& log) override {
         std::error_code ec;
@@ -84,7 +84,7 @@ public:
             return true;
         }
         if (index_ == count_ - 1) return log.total_bytes() < options_.size;
-        if (log.file_bytes() < per_file_) return true;
+        if (log.file_bytes() < target_) return true;
         finish_file(log);
         open_file(log, index_ + 1);
         return true;
@@ -130,6 +130,11 @@ private:
                             : open_plain(path_.string(), options_.follow);
         log.set_sink(sink_.get());
         log.reset_file_counters();
+        // Share what is left among the files still to write, so a step that overran one file's
+        // share does not starve the active log.
+        const std::uint64_t written = log.total_bytes();
+        const std::uint64_t left = options_.size > written ? options_.size - written : 0;
+        target_ = std::max<std::uint64_t>(1, left / static_cast<std::uint64_t>(count_ - index));
         if (index > 0)
             log.sys(Level::Notice, "mod_logfile.c:217", "New log started.");
     }
@@ -157,7 +162,7 @@ private:
     const Options& options_;
     fs::path dir_;
     int count_;
-    std::uint64_t per_file_;
+    std::uint64_t target_ = 1;
     int index_ = 0;
     fs::path path_;
     std::unique_ptr<Sink> sink_;
