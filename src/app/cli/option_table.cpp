@@ -80,7 +80,8 @@ void add_filter_options(std::vector<OptionSpec>& out, FilterArgs& f) {
                             "state-change", "codec-negotiation",
                             "media",        "channel-lifecycle",
                             "sip-invite",   "event-socket",
-                            "dtmf",         "general"};
+                            "dtmf",         "general",           "file-change",
+                            "date-change"};
     out.push_back(category);
     out.push_back(with_long_help(
         value("", "fgrep", "PATTERN", "Fixed string substring search (case-insensitive)", &f.fgrep),

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Whole-process speed comparisons: tessly's commands against grep, ripgrep, wc and xz, all run on
+# the same generated FreeSWITCH logs in the same run.
+#
+#   bench/compare.sh [BUILD_DIR]        (default build/release; needs BUILD_DIR/loggen)
+#
+# Environment: BENCH_DIR (default /tmp/tessly-bench) holds the data, generated once and reused
+# while its parameters stay the same; BENCH_SIZE (default 1G) and BENCH_FILES (default 20) shape
+# it; BENCH_RUNS (default 5) timed runs per command. Timing uses hyperfine when it is installed,
+# otherwise a loop of /usr/bin/time.
+#
+# Each case belongs to a group that reads the same data. Anchors are the standard tools; tessly
+# entries are timed only when the built tessly accepts the command (later work adds its commands
+# below), and each is reported as a ratio against every anchor of its group.
+set -euo pipefail
+
+build=${1:-build/release}
+tessly="$build/tessly"
+loggen="$build/loggen"
+data=${BENCH_DIR:-/tmp/tessly-bench}
+size=${BENCH_SIZE:-1G}
+files=${BENCH_FILES:-20}
+runs=${BENCH_RUNS:-5}
+
+[[ -x "$loggen" ]] || { echo "compare: $loggen not found; build first" >&2; exit 1; }
+for tool in rg grep xz wc; do
+    command -v "$tool" >/dev/null || { echo "compare: $tool is not installed" >&2; exit 1; }
+done
+
+# ---- data: a single file and a rotated directory, generated once
+mkdir -p "$data"
+params="size=$size files=$files loggen=$(cksum <"$loggen" | cut -d' ' -f1)"
+if [[ "$(cat "$data/params" 2>/dev/null)" != "$params" ]]; then
+    echo "compare: generating $size of logs in $data (once)" >&2
+    rm -f "$data/params"
+    start=$(date +%s.%N)
+    "$loggen" --out "$data/single.log" --size "$size" --seed 1 --manifest "$data/single.manifest"
+    mid=$(date +%s.%N)
+    "$loggen" --dir "$data/rotated" --files "$files" --size "$size" --seed 2 \
+        --manifest "$data/rotated.manifest"
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$mid" -v c="$end" 'BEGIN {
+        printf "compare: loggen wrote the single file in %.1f s, the rotated directory in %.1f s\n", b - a, c - b
+    }' >&2
+    echo "$params" >"$data/params"
+fi
+single="$data/single.log"
+rotated="$data/rotated"
+bytes_of() { awk -F'\t' '$1 == "file" { n += $4 } END { print n }' "$1"; }
+single_bytes=$(bytes_of "$data/single.manifest")
+rotated_bytes=$(bytes_of "$data/rotated.manifest")
+# A UUID that occurs in exactly one file of the directory: the selective search.
+needle=$(awk -F'\t' '$1 == "needle" { print $2 }' "$data/rotated.manifest")
+single_needle=$(awk -F'\t' '$1 == "needle" { print $2 }' "$data/single.manifest")
+
+# ---- the cases: group|name|bytes|command
+cases=()
+anchor() { cases+=("$1|$2|$3|anchor|$4"); }
+candidate() { # group name bytes command: kept only when tessly exists and accepts it
+    [[ -x "$tessly" ]] || return 0
+    local status=0
+    timeout 600 bash -c "$4" >/dev/null 2>&1 || status=$?
+    ((status == 0)) && cases+=("$1|$2|$3|tessly|$4") || true
+}
+
+anchor dir-needle "rg -z -i -F" "$rotated_bytes" "rg -z -i -F $needle $rotated"
+anchor dir-lines "xz -dc | wc -l" "$rotated_bytes" \
+    "{ xz -dc $rotated/*.xz; cat \$(ls $rotated/freeswitch.log* | grep -v '\\.xz\$'); } | wc -l"
+anchor file-needle "grep -F -i" "$single_bytes" "grep -F -i $single_needle $single"
+anchor file-needle "rg -i -F" "$single_bytes" "rg -i -F $single_needle $single"
+anchor file-lines "wc -l" "$single_bytes" "wc -l $single"
+anchor list "ls -l" 0 "ls -l $rotated"
+
+# tessly's commands, as they become available.
+candidate list "tessly list" 0 "$tessly --dir $rotated list"
+candidate dir-needle "tessly search -u" "$rotated_bytes" "$tessly --dir $rotated search -y -u $needle"
+candidate dir-needle "tessly search PATTERN" "$rotated_bytes" "$tessly --dir $rotated search -y $needle"
+candidate file-needle "tessly read --fgrep" "$single_bytes" "$tessly read $single --fgrep $single_needle"
+candidate file-lines "tessly read --stats" "$single_bytes" "$tessly read $single --stats"
+
+# ---- timing: median seconds per case
+medians=()
+time_case() { # command -> median seconds on stdout
+    local cmd=$1
+    if command -v hyperfine >/dev/null; then
+        local csv
+        csv=$(mktemp)
+        hyperfine --style none --warmup 1 --runs "$runs" --ignore-failure --export-csv "$csv" \
+            -n case "$cmd" >/dev/null 2>&1
+        awk -F, 'NR == 2 { print $4 }' "$csv"
+        rm -f "$csv"
+    else
+        local times=() t i
+        bash -c "$cmd" >/dev/null 2>&1 || true  # warm-up
+        for ((i = 0; i < runs; i++)); do
+            t=$({ /usr/bin/time -f %e bash -c "$cmd" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+            times+=("$t")
+        done
+        printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
+    fi
+}
+
+echo "tessly whole-process comparison, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores," \
+     "$runs runs each ($(command -v hyperfine >/dev/null && echo hyperfine || echo /usr/bin/time))"
+echo "data: $single ($((single_bytes / 1048576)) MiB), $rotated ($((rotated_bytes / 1048576)) MiB" \
+     "in $files files, older half xz); needle $needle"
+printf '\n%-12s %-22s %-7s %10s %10s\n' group command kind median MB/s
+for i in "${!cases[@]}"; do
+    IFS='|' read -r group name bytes kind cmd <<<"${cases[$i]}"
+    medians[$i]=$(time_case "$cmd")
+    rate=$(awk -v b="$bytes" -v t="${medians[$i]}" 'BEGIN { if (b > 0 && t > 0) printf "%.0f", b / 1e6 / t; else print "-" }')
+    printf '%-12s %-22s %-7s %9.3fs %10s\n' "$group" "$name" "$kind" "${medians[$i]}" "$rate"
+done
+
+printf '\nratios tessly/anchor (below 1 is faster than the anchor)\n'
+found=0
+for i in "${!cases[@]}"; do
+    IFS='|' read -r group name _ kind _ <<<"${cases[$i]}"
+    [[ $kind == tessly ]] || continue
+    for j in "${!cases[@]}"; do
+        IFS='|' read -r group2 name2 _ kind2 _ <<<"${cases[$j]}"
+        [[ $kind2 == anchor && $group2 == "$group" ]] || continue
+        ratio=$(awk -v a="${medians[$i]}" -v b="${medians[$j]}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
+        printf '%-12s %-22s / %-22s %6s\n' "$group" "$name" "$name2" "$ratio"
+        found=1
+    done
+done
+((found)) || echo "(no tessly command available yet)"

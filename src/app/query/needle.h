@@ -1,0 +1,62 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace tessly::app {
+
+// Finds whether any of a set of fixed strings occurs in a text, folding ASCII letters only:
+// A-Z and a-z match each other, every other byte (non-ASCII letters included) must match
+// exactly. An empty needle occurs in every text; a matcher without needles finds nothing.
+//
+// One needle is searched with a vector scan for two of its rarest bytes, and candidates are
+// then compared in full. Several needles are compiled into an Aho-Corasick automaton over
+// byte classes, which looks at each byte of the text once. Neither copies nor allocates per
+// search, and a built matcher is immutable, so it may be shared freely.
+class NeedleMatcher {
+  public:
+    // Fails only when the automaton for the set would be too large (see kMaxTableBytes);
+    // the error text says why.
+    static std::variant<NeedleMatcher, std::string> build(std::span<const std::string> needles);
+
+    bool found_in(std::string_view text) const;
+
+    std::size_t needle_count() const { return needle_count_; }
+
+    // The transition table of the automaton is limited to this size.
+    static constexpr std::size_t kMaxTableBytes = 16u << 20;
+
+  private:
+    enum class Mode : std::uint8_t { Nothing, Everything, Single, Automaton };
+
+    struct Single {
+        std::string folded;     // the needle with ASCII letters lower-cased
+        std::string fold_mask;  // 0x20 under letters, 0 elsewhere: (byte | mask) == folded
+        std::size_t rare1 = 0;  // positions of the two bytes the vector scan looks for
+        std::size_t rare2 = 0;
+    };
+
+    struct Automaton {
+        std::array<std::uint8_t, 256> byte_class{};
+        std::uint32_t class_count = 0;
+        std::uint32_t first_match = 0;     // states at or above this (premultiplied) id match
+        std::vector<std::uint32_t> table;  // state id (premultiplied) + class -> next state id
+    };
+
+    bool single_found_in(std::string_view text) const;
+    bool automaton_found_in(std::string_view text) const;
+    bool single_matches_at(const char* p) const;
+
+    Mode mode_ = Mode::Nothing;
+    std::size_t needle_count_ = 0;
+    Single single_;
+    Automaton automaton_;
+};
+
+}  // namespace tessly::app

@@ -1,0 +1,80 @@
+#include "app/query/pattern.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "core/uuid.h"
+
+namespace tessly::app {
+
+namespace {
+
+bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
+    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c | 0x20 : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
+               return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
+           });
+}
+
+std::optional<std::string_view> first_uuid(std::string_view text) {
+    for (const core::UuidHit& hit : core::find_uuids(text)) return hit.uuid;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> PatternSet::set_fixed(std::string text) {
+    const std::string needles[] = {text};
+    auto built = NeedleMatcher::build(needles);
+    if (auto* error = std::get_if<std::string>(&built)) {
+        return fmt::format("cannot build a matcher for 1 pattern(s): {}", *error);
+    }
+    needle_ = std::make_shared<const NeedleMatcher>(std::get<NeedleMatcher>(std::move(built)));
+    fixed_text_ = std::move(text);
+    return std::nullopt;
+}
+
+std::optional<std::string> PatternSet::set_regex(std::string text) {
+    auto built = Regex::compile(text, Regex::Case::Sensitive);
+    if (auto* error = std::get_if<std::string>(&built)) return *error;
+    regex_ = std::get<Regex>(std::move(built));
+    regex_text_ = std::move(text);
+    probe_.reset();
+    return std::nullopt;
+}
+
+std::optional<std::string> PatternSet::build_probe() {
+    if (!regex_text_) return std::nullopt;
+    auto built = Regex::compile(*regex_text_, Regex::Case::Insensitive);
+    if (auto* error = std::get_if<std::string>(&built)) {
+        return fmt::format("cannot build a case-insensitive probe: {}", *error);
+    }
+    probe_ = std::get<Regex>(std::move(built));
+    return std::nullopt;
+}
+
+bool PatternSet::uuid_column_hit(std::string_view uuid_column) const {
+    if (needle_ && !needle_->found_in(uuid_column)) return false;
+    if (regex_) {
+        // The probe is built with the regex; a set whose probe was never built falls back on
+        // the regex itself rather than answering wrongly.
+        const Regex& probe = probe_ ? *probe_ : *regex_;
+        if (!probe.found_in(uuid_column)) return false;
+    }
+    return true;
+}
+
+std::optional<std::string> PatternSet::uuid_hint(std::span<const std::string> uuid_values) const {
+    std::optional<std::string_view> found;
+    if (fixed_text_) found = first_uuid(*fixed_text_);
+    if (!found && regex_text_) found = first_uuid(*regex_text_);
+    if (!found) return std::nullopt;
+    const bool already_given =
+        std::any_of(uuid_values.begin(), uuid_values.end(),
+                    [&](const std::string& v) { return equal_ignoring_ascii_case(v, *found); });
+    if (already_given) return std::nullopt;
+    return std::string(*found);
+}
+
+}  // namespace tessly::app

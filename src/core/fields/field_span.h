@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/fields/span_kind.h"
+
+namespace tessly::core {
+
+// Where a span lies: nothing for the entry's message, else the index of the
+// attached line (from 0).
+using SpanOrigin = std::optional<std::uint32_t>;
+
+// One piece of call data: a byte range [start, end) of the message text, or
+// of the whole attached line (prefix included) for an attached line.
+struct FieldSpan {
+    SpanOrigin origin;
+    std::size_t start = 0;
+    std::size_t end = 0;
+    SpanKind kind = SpanKind::VariableValue;
+
+    bool operator==(const FieldSpan&) const = default;
+};
+
+// The spans of a message text, sorted: by start, longer first, then by the
+// kind's rank. Spans may overlap.
+std::vector<FieldSpan> message_spans(std::string_view message);
+
+// The spans of a full attached line (split with the log line grammar), with
+// origin `index` and offsets into the whole line, sorted as above; UUIDs in
+// the line's prefix (a channel UUID before the message) count too.
+std::vector<FieldSpan> line_spans(std::string_view line, std::uint32_t index);
+
+// The same two, appended to `out` (each appended part sorted on its own).
+void append_message_spans(std::string_view message, std::vector<FieldSpan>& out);
+void append_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out);
+
+// An entry's message spans followed by each attached line's spans in line
+// order. `Entry` is a log entry: its `message` text and its `attached` lines.
+template <typename Entry>
+requires requires(const Entry& e) {
+    e.message;
+    e.attached;
+}
+std::vector<FieldSpan> entry_spans(const Entry& entry) {
+    std::vector<FieldSpan> out;
+    append_message_spans(std::string_view(entry.message), out);
+    std::uint32_t index = 0;
+    for (const auto& line : entry.attached) {
+        append_line_spans(std::string_view(line), index++, out);
+    }
+    return out;
+}
+
+}  // namespace tessly::core

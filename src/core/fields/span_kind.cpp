@@ -1,0 +1,72 @@
+#include "core/fields/span_kind.h"
+
+#include "core/domain/channel_variable.h"
+
+namespace tessly::core {
+
+std::string_view span_kind_name(SpanKind kind) {
+    switch (kind) {
+        case SpanKind::ChannelName:
+            return "channel-name";
+        case SpanKind::CallerIdName:
+            return "caller-id-name";
+        case SpanKind::CallerIdNumber:
+            return "caller-id-number";
+        case SpanKind::DestinationNumber:
+            return "destination-number";
+        case SpanKind::CallId:
+            return "call-id";
+        case SpanKind::IpAddr:
+            return "ip-addr";
+        case SpanKind::VariableValue:
+            return "variable-value";
+        case SpanKind::Uuid:
+            return "uuid";
+    }
+    return "variable-value";
+}
+
+int span_kind_rank(SpanKind kind) {
+    switch (kind) {
+        case SpanKind::ChannelName:
+            return 0;
+        case SpanKind::CallerIdName:
+            return 1;
+        case SpanKind::CallerIdNumber:
+            return 2;
+        case SpanKind::DestinationNumber:
+            return 3;
+        case SpanKind::CallId:
+            return 4;
+        case SpanKind::IpAddr:
+            return 6;
+        case SpanKind::VariableValue:
+            return 7;
+        case SpanKind::Uuid:
+            return 8;
+    }
+    return 7;
+}
+
+SpanKind variable_span_kind(std::string_view name) {
+    constexpr std::string_view kPrefix = "variable_";
+    if (name.size() > 8 && name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
+    auto variable = parse_channel_variable(name);
+    if (!variable) return SpanKind::VariableValue;
+    switch (*variable) {
+        case ChannelVariable::caller_id_name:
+        case ChannelVariable::effective_caller_id_name:
+        case ChannelVariable::origination_caller_id_name:
+            return SpanKind::CallerIdName;
+        case ChannelVariable::caller_id_number:
+        case ChannelVariable::effective_caller_id_number:
+        case ChannelVariable::origination_caller_id_number:
+            return SpanKind::CallerIdNumber;
+        case ChannelVariable::destination_number:
+            return SpanKind::DestinationNumber;
+        default:
+            return SpanKind::VariableValue;
+    }
+}
+
+}  // namespace tessly::core

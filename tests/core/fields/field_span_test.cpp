@@ -1,0 +1,206 @@
+#include "core/fields/field_span.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tessly::core {
+namespace {
+
+using Shown = std::vector<std::string>;
+
+// Each span as "kind:text", in order.
+Shown show(std::string_view text, const std::vector<FieldSpan>& spans) {
+    Shown out;
+    for (const FieldSpan& s : spans) {
+        out.push_back(std::string(span_kind_name(s.kind)) + ":" +
+                      std::string(text.substr(s.start, s.end - s.start)));
+    }
+    return out;
+}
+
+constexpr const char* kU = "5d16f92e-8a24-4215-9c4f-1950c7ec07cf";
+
+struct Case {
+    std::string message;
+    Shown spans;
+};
+
+TEST(MessageSpans, FindCallDataByCategory) {
+    const std::string u = kU;
+    const Case cases[] = {
+        // channel names and the address after their last "@"
+        {"EXECUTE [depth=0] sofia/internal/1000@10.0.0.1:5060 answer()",
+         {"channel-name:sofia/internal/1000@10.0.0.1:5060", "ip-addr:10.0.0.1"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@[::1]:5060 answer()",
+         {"channel-name:sofia/internal/1000@[::1]:5060", "ip-addr:::1"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@2001:db8::1 answer()",
+         {"channel-name:sofia/internal/1000@2001:db8::1", "ip-addr:2001:db8::1"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@pbx.example.com answer()",
+         {"channel-name:sofia/internal/1000@pbx.example.com"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@10.0.0.1 answer()",
+         {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@[nothost]:5060 answer()",
+         {"channel-name:sofia/internal/1000@[nothost]:5060"}},
+        {"EXECUTE [depth=0] nochannel app(a)", {}},
+        // dialplan traces and "Processing" lines
+        {"Dialplan: sofia/internal/1000@10.0.0.1 Regex (PASS) [local] destination_number(1001) "
+         "=~ /^1001$/ break=on-false",
+         {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1",
+          "destination-number:1001"}},
+        {"Dialplan: sofia/internal/x Regex (FAIL) [r] ${sip_h_X}(abc) =~ /^z/ break=on-false",
+         {"channel-name:sofia/internal/x", "variable-value:abc"}},
+        {"Dialplan: sofia/internal/x Regex (FAIL) [r] caller_id_name() =~ /^z/ break=on-false",
+         {"channel-name:sofia/internal/x"}},
+        {"Processing Bob Smith <1000>->1001 in context public",
+         {"caller-id-name:Bob Smith", "caller-id-number:1000", "destination-number:1001"}},
+        {"Processing 1000->1001 in context default", {"destination-number:1001"}},
+        {"Processing 1000 <1000>-> in context default",
+         {"caller-id-name:1000", "caller-id-number:1000"}},
+        // CHANNEL_DATA fields
+        {"Channel-Name: [sofia/internal/1000@10.0.0.1]",
+         {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1"}},
+        {"Caller-Caller-ID-Name: [Bob]", {"caller-id-name:Bob"}},
+        {"Caller-Caller-ID-Number: [1000]", {"caller-id-number:1000"}},
+        {"Caller-Destination-Number: [1001]", {"destination-number:1001"}},
+        {"Caller-Network-Addr: [10.0.0.1]", {"variable-value:10.0.0.1"}},
+        {"Caller-Caller-ID-Name: []", {}},
+        // variables in their several spellings
+        {"variable_effective_caller_id_name: [Bob]", {"caller-id-name:Bob"}},
+        {"variable_sip_from_user: [1000]", {"variable-value:1000"}},
+        {"variable_x: []", {}},
+        {"SET sofia/internal/1000@10.0.0.1 [effective_caller_id_name]=[Bob]",
+         {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1", "caller-id-name:Bob"}},
+        {"EXPORT (export_vars) [origination_caller_id_number]=[1000]", {"caller-id-number:1000"}},
+        {"UNSHIFT [x] [destination_number]=[1001]", {"destination-number:1001"}},
+        {"sofia/internal/1000@10.0.0.1 EXPORTING[export_vars] [caller_id_number]=[1000] to event",
+         {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1",
+          "caller-id-number:1000"}},
+        {"CoreSession::setVariable(caller_id_name, Bob Smith)", {"caller-id-name:Bob Smith"}},
+        {"CoreSession::setVariable(x)", {}},
+        {"set variable destination_number=1001", {"destination-number:1001"}},
+        {"UNSET caller_id_name", {}},
+        {"SET sofia/x [variable_caller_id_name]=[Bob]",
+         {"channel-name:sofia/x", "variable-value:Bob"}},
+        // state changes, media and lifecycle
+        {"(sofia/internal/1000@10.0.0.1) State NEW",
+         {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1"}},
+        {"sofia/internal/1000@10.0.0.1 SOFIA EARLY MEDIA",
+         {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1"}},
+        {"() State NEW", {}},
+        {"Hangup sofia/internal/1000@x [CS_EXECUTE] [NORMAL_CLEARING]",
+         {"channel-name:sofia/internal/1000@x"}},
+        {"New Channel sofia/internal/1000@10.0.0.1 [" + u + "]",
+         {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1", "uuid:" + u}},
+        {"Channel [sofia/internal/1000] has been answered", {}},
+        // SIP invites
+        {"sofia/internal/1000@10.0.0.1 receiving invite from 10.0.0.9:5060 version: 1.10 call-id: "
+         "abc@host",
+         {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1", "ip-addr:10.0.0.9",
+          "call-id:abc@host"}},
+        {"sofia/internal/1000 receiving invite from [2001:db8::9]:5060 call-id: (null)",
+         {"channel-name:sofia/internal/1000", "ip-addr:2001:db8::9"}},
+        {"sofia/external/x sending invite from 10.0.0.9:5060 call-id: c1",
+         {"channel-name:sofia/external/x", "call-id:c1"}},
+        // categories without rules: only UUIDs
+        {"RECV DTMF 5:100 " + u, {"uuid:" + u}},
+        {"Local SDP " + u, {"uuid:" + u}},
+        {"Audio Codec Compare [PCMU:0:8000:20:64000:1] " + u, {"uuid:" + u}},
+        {"Originate Resulted in Success: [sofia/x] Peer UUID: " + u, {"uuid:" + u}},
+        {u.substr(0, 35), {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(show(c.message, message_spans(c.message)), c.spans) << c.message;
+    }
+}
+
+TEST(MessageSpans, UuidsAgainstOtherSpans) {
+    const std::string u = kU;
+    // A variable whose value is a UUID: both spans, the variable one first.
+    std::string var = "variable_bridge_uuid: [" + u + "]";
+    EXPECT_EQ(show(var, message_spans(var)), (Shown{"variable-value:" + u, "uuid:" + u}));
+    // A UUID inside a channel name is part of the name.
+    std::string ch = "EXECUTE [depth=0] loopback/" + u + "-a bridge(x)";
+    EXPECT_EQ(show(ch, message_spans(ch)), (Shown{"channel-name:loopback/" + u + "-a"}));
+    // Back-to-back UUIDs and a UUID at the very end.
+    std::string two = u + u + " x " + u;
+    EXPECT_EQ(message_spans(two).size(), 3u);
+    EXPECT_EQ(message_spans(two)[2].start, two.size() - 36);
+    EXPECT_EQ(message_spans(u).size(), 1u);
+}
+
+TEST(MessageSpans, SortedByStartThenLongerThenRank) {
+    auto spans = message_spans("Channel-Name: [sofia/internal/1000@10.0.0.1]");
+    ASSERT_EQ(spans.size(), 2u);
+    EXPECT_EQ(spans[0].kind, SpanKind::ChannelName);
+    EXPECT_EQ(spans[0].start, 15u);
+    EXPECT_EQ(spans[1].kind, SpanKind::IpAddr);
+    EXPECT_EQ(spans[1].start, 35u);
+    for (const auto& s : spans) EXPECT_FALSE(s.origin);
+}
+
+TEST(LineSpans, OffsetsIntoTheWholeLine) {
+    const std::string u = kU;
+    std::string line = u + " Dialplan: sofia/internal/1000@10.0.0.1 parsing [default->x]";
+    auto spans = line_spans(line, 3);
+    EXPECT_EQ(show(line, spans), (Shown{"uuid:" + u, "channel-name:sofia/internal/1000@10.0.0.1",
+                                        "ip-addr:10.0.0.1"}));
+    for (const auto& s : spans) EXPECT_EQ(s.origin, 3u);
+    EXPECT_EQ(spans[0].start, 0u);
+
+    std::string full =
+        u + " 2026-01-08 10:00:00.123456 [DEBUG] switch_core.c:1 Caller-Caller-ID-Name: [Bob]";
+    EXPECT_EQ(show(full, line_spans(full, 0)), (Shown{"uuid:" + u, "caller-id-name:Bob"}));
+
+    std::string plain = "variable_caller_id_number: [1000]";
+    EXPECT_EQ(show(plain, line_spans(plain, 0)), (Shown{"caller-id-number:1000"}));
+    EXPECT_TRUE(line_spans("", 0).empty());
+}
+
+struct FakeEntry {
+    std::string message;
+    std::vector<std::string> attached;
+};
+
+TEST(EntrySpans, MessageFirstThenEachLine) {
+    const std::string u = kU;
+    FakeEntry entry{
+        "Processing 1000 <1000>->1001 in context default",
+        {u + " Caller-Caller-ID-Name: [Bob]", "nothing here", "Channel-Name: [sofia/x]"}};
+    auto spans = entry_spans(entry);
+    ASSERT_EQ(spans.size(), 6u);
+    EXPECT_FALSE(spans[0].origin);
+    EXPECT_EQ(spans[2].kind, SpanKind::DestinationNumber);
+    EXPECT_EQ(spans[3].origin, 0u);
+    EXPECT_EQ(spans[3].kind, SpanKind::Uuid);
+    EXPECT_EQ(spans[4].kind, SpanKind::CallerIdName);
+    EXPECT_EQ(spans[5].origin, 2u);
+    EXPECT_EQ(spans[5].kind, SpanKind::ChannelName);
+}
+
+TEST(VariableSpanKind, SevenNamesHaveTheirOwnKinds) {
+    struct {
+        const char* name;
+        SpanKind kind;
+    } cases[] = {
+        {"caller_id_name", SpanKind::CallerIdName},
+        {"variable_effective_caller_id_name", SpanKind::CallerIdName},
+        {"ORIGINATION_CALLER_ID_NAME", SpanKind::CallerIdName},
+        {"Caller_ID_Number", SpanKind::CallerIdNumber},
+        {"variable_effective_caller_id_number", SpanKind::CallerIdNumber},
+        {"origination_caller_id_number", SpanKind::CallerIdNumber},
+        {"variable_destination_number", SpanKind::DestinationNumber},
+        {"variable_", SpanKind::VariableValue},
+        {"variable_variable_caller_id_name", SpanKind::VariableValue},
+        {"sip_from_user", SpanKind::VariableValue},
+        {"origination_uuid", SpanKind::VariableValue},
+        {"", SpanKind::VariableValue},
+    };
+    for (const auto& c : cases) EXPECT_EQ(variable_span_kind(c.name), c.kind) << c.name;
+    EXPECT_EQ(span_kind_name(SpanKind::DestinationNumber), "destination-number");
+    EXPECT_EQ(span_kind_rank(SpanKind::IpAddr), 6);
+}
+
+}  // namespace
+}  // namespace tessly::core
