@@ -1,5 +1,6 @@
 #include "core/message/classify.h"
 
+#include <cstring>
 #include <string>
 
 #include "core/message/prefix_set.h"
@@ -84,11 +85,17 @@ struct Markers {
     int sdp_rank = 0;  // 3 "Ring SDP", 2 "Local SDP"/"local-sdp", 1 "Remote SDP"/"remote-sdp"
 };
 
-bool text_at(std::string_view m, std::size_t pos, std::string_view word) {
-    return pos <= m.size() && m.substr(pos).starts_with(word);
+// `word` at `pos`, or ending at `end`; the length is known at compile time, so the
+// comparison is inlined.
+template <std::size_t N>
+bool text_at(std::string_view m, std::size_t pos, const char (&word)[N]) {
+    constexpr std::size_t n = N - 1;
+    return m.size() >= pos + n && std::memcmp(m.data() + pos, word, n) == 0;
 }
-bool text_before(std::string_view m, std::size_t end, std::string_view word) {
-    return end >= word.size() && m.substr(end - word.size(), word.size()) == word;
+template <std::size_t N>
+bool text_before(std::string_view m, std::size_t end, const char (&word)[N]) {
+    constexpr std::size_t n = N - 1;
+    return end >= n && end <= m.size() && std::memcmp(m.data() + end - n, word, n) == 0;
 }
 
 // Checks the needles anchored at a 'C', 'D' or 'd' at position i.
@@ -128,23 +135,34 @@ Markers scan_markers(std::string_view m) {
     Markers mk;
     const char* p = m.data();
     const std::size_t n = m.size();
-    std::size_t i = 0;
 #if defined(__SSE2__)
-    const __m128i upper_c = _mm_set1_epi8('C');
-    const __m128i lower_d = _mm_set1_epi8('d');
-    const __m128i case_bit = _mm_set1_epi8(0x20);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, upper_c),
-                                         _mm_cmpeq_epi8(_mm_or_si128(v, case_bit), lower_d));
-        auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
-        while (mask != 0) {
-            check_candidate(m, i + static_cast<std::size_t>(__builtin_ctz(mask)), mk);
-            mask &= mask - 1;
+    if (n >= 16) {
+        const __m128i upper_c = _mm_set1_epi8('C');
+        const __m128i lower_d = _mm_set1_epi8('d');
+        const __m128i case_bit = _mm_set1_epi8(0x20);
+        auto candidates = [&](std::size_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+            const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, upper_c),
+                                             _mm_cmpeq_epi8(_mm_or_si128(v, case_bit), lower_d));
+            return static_cast<unsigned>(_mm_movemask_epi8(hit));
+        };
+        auto check = [&](std::size_t at, unsigned mask) {
+            while (mask != 0) {
+                check_candidate(m, at + static_cast<std::size_t>(__builtin_ctz(mask)), mk);
+                mask &= mask - 1;
+            }
+        };
+        std::size_t i = 0;
+        for (; i + 16 <= n; i += 16) check(i, candidates(i));
+        if (i < n) {
+            // The last block overlaps the one before; its first bytes were already examined.
+            const std::size_t at = n - 16;
+            check(at, candidates(at) & (0xffffu << (i - at)));
         }
+        return mk;
     }
 #endif
-    for (; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (p[i] == 'C' || p[i] == 'D' || p[i] == 'd') check_candidate(m, i, mk);
     }
     return mk;
@@ -367,7 +385,8 @@ MessageKind to_message_kind(const MessageView& v) {
     };
     switch (v.category) {
         case Category::Execute:
-            return {ExecutePayload{str(v.channel), str(v.application), str(v.arguments), v.depth}};
+            return {ExecutePayload{str(v.channel), str(v.application), str(v.arguments),
+                                   v.depth}};
         case Category::Dialplan:
             return {DialplanPayload{str(v.channel), str(v.text)}};
         case Category::ChannelData:

@@ -1,5 +1,6 @@
 #include "core/message/shapes.h"
 
+#include <cstring>
 #include <limits>
 
 #include "core/message/decimal.h"
@@ -33,6 +34,20 @@ std::string_view strip_brackets(std::string_view value) {
 }
 
 }  // namespace
+
+std::size_t find_colon_blank(std::string_view text) {
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* at = begin;
+    while (at < end) {
+        const auto* colon =
+            static_cast<const char*>(std::memchr(at, ':', static_cast<std::size_t>(end - at)));
+        if (colon == nullptr || colon + 1 >= end) return npos;
+        if (colon[1] == ' ') return static_cast<std::size_t>(colon - begin);
+        at = colon + 1;
+    }
+    return npos;
+}
 
 std::string VariableShape::variable_name() const {
     if (!named) return {};
@@ -83,7 +98,7 @@ DialplanShape dialplan_shape(std::string_view message) {
 std::optional<FieldShape> field_shape(std::string_view text, std::size_t start) {
     if (start > text.size()) return std::nullopt;
     text.remove_prefix(start);
-    const std::size_t colon = text.find(": ");
+    const std::size_t colon = find_colon_blank(text);
     if (colon == npos) return std::nullopt;
     return FieldShape{text.substr(0, colon), strip_brackets(text.substr(colon + 2))};
 }

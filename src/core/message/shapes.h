@@ -29,6 +29,9 @@ struct DialplanShape {
 };
 DialplanShape dialplan_shape(std::string_view message);
 
+// The position of the first ": " in `text`, or npos.
+std::size_t find_colon_blank(std::string_view text);
+
 // "<name>: <value>" from `start`, with one "[" ... "]" pair around the value removed.
 struct FieldShape {
     std::string_view name;

@@ -1,0 +1,23 @@
+#include "core/entry/attached_lines.h"
+
+#include <algorithm>
+
+namespace tessly::core {
+
+AttachedLines::AttachedLines(std::uint64_t limit) : limit_(std::min(limit, kDefaultLimit)) {}
+
+std::string_view AttachedLines::line(std::size_t i) const {
+    const std::size_t begin = offsets_[i];
+    const std::size_t end = i + 1 < offsets_.size() ? offsets_[i + 1] : buffer_.size();
+    return std::string_view(buffer_).substr(begin, end - begin - 1);
+}
+
+bool AttachedLines::add(std::string_view text) {
+    if (buffer_.size() >= limit_) return false;
+    offsets_.push_back(static_cast<std::uint32_t>(buffer_.size()));
+    buffer_.append(text);
+    buffer_.push_back('\n');
+    return true;
+}
+
+}  // namespace tessly::core

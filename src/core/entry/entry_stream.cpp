@@ -1,0 +1,315 @@
+#include "core/entry/entry_stream.h"
+
+#include <cstring>
+#include <utility>
+
+#include "core/message/classify.h"
+
+namespace tessly::core {
+
+namespace {
+
+constexpr std::uint64_t kCut = kLogWriteBuffer - 1;  // bytes of a record before the cut
+constexpr std::size_t kUuidAndBlank = 37;
+constexpr std::size_t kTimestampAndBlank = 27;
+constexpr auto npos = std::string_view::npos;
+
+bool is_marker(std::string_view line) {
+    return line.size() == 1 && line[0] == '\0';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The first position at or after `from` where a timestamp could start: every timestamp has a
+// "-" four bytes in, so the search jumps from one "-" to the next.
+std::size_t next_timestamp_candidate(std::string_view line, std::size_t from) {
+    constexpr std::size_t kTimestampProbe = 31;  // bytes `timestamp_at` needs
+    while (from + kTimestampProbe <= line.size()) {
+        const char* begin = line.data() + from + 4;
+        const std::size_t span = line.size() - kTimestampProbe + 1 - from;  // positions to try
+        const auto* dash = static_cast<const char*>(std::memchr(begin, '-', span));
+        if (dash == nullptr) return npos;
+        const std::size_t at = static_cast<std::size_t>(dash - line.data()) - 4;
+        if (line[at + 7] == '-' && is_digit(line[at])) return at;
+        from = at + 1;
+    }
+    return npos;
+}
+
+}  // namespace
+
+std::string_view unclassified_kind_name(UnclassifiedKind) {
+    return "OrphanContinuation";
+}
+
+EntryStream::EntryStream(std::unique_ptr<LineSource> source, bool record_orphans,
+                         std::uint64_t attached_limit)
+    : source_(std::move(source)),
+      record_orphans_(record_orphans),
+      attached_limit_(attached_limit) {}
+
+std::optional<LogEntry> EntryStream::next() {
+    std::optional<LogEntry> out;
+    while (!out && !exhausted_) {
+        if (!pending_pieces_.empty()) {
+            const std::string piece = std::move(pending_pieces_.front());
+            pending_pieces_.pop_front();
+            ++counters_.split_pieces;
+            process_piece(piece, out);
+        } else {
+            read_physical_line(out);
+        }
+    }
+    return out;
+}
+
+bool EntryStream::read_physical_line(std::optional<LogEntry>& out) {
+    const Pulled pulled = source_->pull();
+    if (pulled.status == PullStatus::End) {
+        exhausted_ = true;
+        out = finish_entry();
+        return false;
+    }
+    if (pulled.status == PullStatus::Idle) {
+        // A follower has nothing more for now: the open entry is as complete as it will get.
+        out = finish_entry();
+        return true;
+    }
+    std::string_view line = pulled.line;
+    if (is_marker(line)) {
+        // The next file of a chain begins: nothing carries over but the line count.
+        out = finish_entry();
+        last_timestamp_.clear();
+        open_ = false;
+        piece_flags_.clear();
+        current_cut_ = false;
+        previous_cut_ = false;
+        return true;
+    }
+    ++line_number_;
+    ++counters_.lines_read;
+    const std::uint64_t raw = line.size() + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+
+    split_line(line, raw);
+    for (std::size_t i = 1; i < pieces_.size(); ++i) pending_pieces_.emplace_back(pieces_[i].text);
+    for (const Piece& piece : pieces_) piece_flags_.push_back(piece.truncated);
+    process_piece(pieces_.front().text, out);
+    return true;
+}
+
+// Finds where records start inside one physical line and cuts it there into `pieces_`.
+void EntryStream::split_line(std::string_view line, std::uint64_t raw) {
+    pieces_.clear();
+    const std::size_t t = line.size();
+
+    // Record start: a UUID-prefixed record begins; its timestamp may follow (glued records are
+    // searched after it).
+    std::size_t w = 0;
+    if (uuid_at(line, 0)) {
+        open_ = true;
+        carried_ = 0;
+        w = t > kUuidAndBlank && is_digit(line[kUuidAndBlank]) ? 64 : kUuidAndBlank;
+    } else {
+        const bool year = year_at(line, 0);
+        if (t == 0 || year) open_ = false;
+        w = year ? kTimestampAndBlank : 0;
+    }
+
+    // Where the write buffer will cut the record in progress, if it does so on this line.
+    bool cut_expected = open_ && carried_ < kLogWriteBuffer && kCut - carried_ <= t;
+    std::size_t c = cut_expected ? static_cast<std::size_t>(kCut - carried_) : 0;
+
+    std::size_t last = 0;
+    auto split_at = [&](std::size_t at, bool truncated) {
+        pieces_.push_back({line.substr(last, at - last), truncated});
+        last = at;
+    };
+
+    std::size_t n = 0;
+    std::size_t candidate = next_timestamp_candidate(line, w);
+    while (n <= t) {
+        // Jump to the next position where a rule can apply: the cut window or a possible
+        // timestamp.
+        if (candidate != npos && candidate < n) {
+            candidate = next_timestamp_candidate(line, std::max(n, w));
+        }
+        std::size_t next = candidate;
+        if (cut_expected && c + 2 >= n) next = std::min(next, std::max(c, n));
+        if (next == npos || next > t) break;
+        n = next;
+
+        if (cut_expected && n >= c && n <= c + 2) {
+            // A record cut by the buffer, with the next record glued right after it.
+            if (uuid_at(line, n)) {
+                split_at(n, true);
+                cut_expected = n + kCut <= t;
+                c = n + kCut;
+                n += kUuidAndBlank;
+                continue;
+            }
+            if (timestamp_at(line, n)) {
+                split_at(n, true);
+                cut_expected = false;
+                n += kUuidAndBlank;
+                continue;
+            }
+        }
+        if (n >= w && timestamp_at(line, n)) {
+            // A glued timestamped record; a UUID and blank right before it belong to it.
+            const std::size_t s = n >= last + kUuidAndBlank && uuid_at(line, n - kUuidAndBlank)
+                                      ? n - kUuidAndBlank
+                                      : n;
+            if (s > last) {
+                split_at(s, false);
+                cut_expected = s + kCut <= t && uuid_at(line, s);
+                c = s + kCut;
+            }
+            n += kTimestampAndBlank;
+            continue;
+        }
+        ++n;
+    }
+    pieces_.push_back({line.substr(last), cut_expected});
+
+    // Cut tracking for the next line.
+    if (pieces_.size() > 1) {
+        if (uuid_at(line, last)) {
+            carried_ = raw - last;
+            open_ = carried_ < kCut;
+        } else {
+            open_ = false;
+        }
+    } else if (open_) {
+        carried_ += raw;
+        open_ = carried_ < kCut;
+    }
+}
+
+void EntryStream::process_piece(std::string_view piece, std::optional<LogEntry>& out) {
+    bool truncated = false;
+    if (!piece_flags_.empty()) {
+        truncated = piece_flags_.front();
+        piece_flags_.pop_front();
+    }
+    if (truncated) pending_warning_ = EntryWarning::record_cut();
+    previous_cut_ = current_cut_;
+    current_cut_ = truncated;
+
+    const LogLine line = parse_line(piece);
+    switch (line.kind) {
+        case LineKind::UuidPrefixed:
+            // FreeSWITCH prefixes each line of a multi-line record with the channel UUID; an
+            // EXECUTE line or another channel's UUID begins a record of its own.
+            if (!entry_ || !entry_->uuid || *entry_->uuid != *line.uuid ||
+                line.message.starts_with("EXECUTE ")) {
+                out = finish_entry();
+                start_entry(line);
+            } else {
+                if (previous_cut_) feed_warning(note_cut(collector_));
+                feed_warning(feed_line(collector_, line.message, true));
+                attach(piece);
+            }
+            break;
+        case LineKind::Plain:
+            if (!entry_) {
+                ++counters_.orphan_lines;
+                if (record_orphans_) {
+                    unclassified_.push_back(
+                        {line_number_, std::string(piece), UnclassifiedKind::OrphanContinuation});
+                }
+                start_entry(line);
+            } else {
+                if (previous_cut_) feed_warning(note_cut(collector_));
+                feed_warning(feed_line(collector_, piece, false));
+                attach(piece);
+            }
+            break;
+        case LineKind::Blank:
+            if (!entry_) {
+                ++counters_.leading_blank_lines;
+            } else {
+                attach(piece);
+            }
+            break;
+        case LineKind::Full:
+        case LineKind::Timestamped:
+        case LineKind::UuidAfterJunk:
+            if (codec_continuation(line)) {
+                feed_warning(feed_codec_line(collector_, line.message));
+                attach(piece);
+            } else {
+                out = finish_entry();
+                start_entry(line);
+            }
+            break;
+    }
+}
+
+// A later "Audio Codec Compare" record of the same channel continues the negotiation block.
+bool EntryStream::codec_continuation(const LogLine& line) const {
+    if (!entry_) return false;
+    const auto media = collector_.codec_media();
+    if (!media) return false;
+    const bool same_uuid = line.uuid ? entry_->uuid && *entry_->uuid == *line.uuid : !entry_->uuid;
+    if (!same_uuid) return false;
+    const MessageView v = classify_view(line.message);
+    return v.category == Category::CodecNegotiation && v.media == *media;
+}
+
+void EntryStream::start_entry(const LogLine& line) {
+    LogEntry& entry = entry_.emplace(LogEntry{});
+    entry.attached = AttachedLines(attached_limit_);
+    entry.line_number = line_number_;
+    entry.kind = line.kind;
+    if (line.uuid && !line.uuid->empty()) entry.uuid.emplace(*line.uuid);
+    if (line.timestamp) last_timestamp_.assign(*line.timestamp);
+    entry.timestamp = last_timestamp_;
+    if (line.cpu_idle) entry.cpu_idle.emplace(*line.cpu_idle);
+    entry.level = line.level;
+    if (line.source) entry.source.emplace(*line.source);
+    entry.message = std::string(line.message);
+    entry.classification = classify(line.message);
+
+    BlockStart start = begin_block(entry.classification, line.message);
+    collector_ = std::move(start.collector);
+    if (pending_warning_) {
+        entry.warnings.push_back(std::move(*pending_warning_));
+        pending_warning_.reset();
+    }
+    if (start.warning) entry.warnings.push_back(std::move(*start.warning));
+    if (current_cut_) entry.cut_lines.emplace_back(std::nullopt);
+}
+
+void EntryStream::attach(std::string_view piece) {
+    LogEntry& entry = *entry_;
+    if (!entry.attached.add(piece)) {
+        ++counters_.dropped_attached;
+        entry.warnings.push_back(EntryWarning::attached_lines_full(piece));
+    } else if (current_cut_) {
+        entry.cut_lines.emplace_back(static_cast<std::uint32_t>(entry.attached.size() - 1));
+    }
+    if (pending_warning_) {
+        entry.warnings.push_back(std::move(*pending_warning_));
+        pending_warning_.reset();
+    }
+}
+
+void EntryStream::feed_warning(std::optional<EntryWarning> warning) {
+    if (warning) entry_->warnings.push_back(std::move(*warning));
+}
+
+std::optional<LogEntry> EntryStream::finish_entry() {
+    if (!entry_) return std::nullopt;
+    FinishedBlock done = finish_block(collector_);
+    LogEntry entry = std::move(*entry_);
+    entry_.reset();
+    entry.block = std::move(done.block);
+    for (EntryWarning& w : done.warnings) entry.warnings.push_back(std::move(w));
+    counters_.entry_lines += 1 + entry.attached.size();
+    return entry;
+}
+
+}  // namespace tessly::core

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/entry/block_collector.h"
+#include "core/entry/log_entry.h"
+#include "core/line.h"
+#include "core/line_source.h"
+
+namespace tessly::core {
+
+struct StreamCounters {
+    std::uint64_t lines_read = 0;           // physical lines
+    std::uint64_t orphan_lines = 0;         // plain lines met while no entry was open
+    std::uint64_t entry_lines = 0;          // for each entry handed out, 1 + its attached lines
+    std::uint64_t leading_blank_lines = 0;  // blank lines met while no entry was open (dropped)
+    std::uint64_t split_pieces = 0;         // pieces of glued lines taken from the queue
+    std::uint64_t dropped_attached = 0;     // attached lines refused by a full store
+    bool operator==(const StreamCounters&) const = default;
+};
+
+// Turns the lines of a line source into log entries, in order.
+//
+// Besides grouping lines, it repairs a defect of mod_logfile: each record is written through a
+// 2048-byte buffer, so a longer record is cut at byte 2047 and the next record follows on the
+// same physical line. The stream finds such glued records, splits the line into pieces, handles
+// each piece as a line of its own and marks the truncated piece with a warning.
+//
+// A line consisting of the single byte 0 marks a boundary between two files of a chain: it
+// closes the open entry and resets what is tracked per file. When a follower reports that it
+// is idle, the open entry is handed out so that it need not wait for the next record.
+class EntryStream {
+  public:
+    // `record_orphans` keeps every orphan line for `unclassified_lines`. `attached_limit` caps
+    // the bytes of each entry's attached lines (tests lower it).
+    explicit EntryStream(std::unique_ptr<LineSource> source, bool record_orphans = false,
+                         std::uint64_t attached_limit = AttachedLines::kDefaultLimit);
+
+    // The next entry, or nothing once the source is exhausted.
+    std::optional<LogEntry> next();
+
+    const StreamCounters& counters() const { return counters_; }
+    const std::vector<UnclassifiedLine>& unclassified_lines() const { return unclassified_; }
+
+  private:
+    struct Piece {
+        std::string_view text;
+        bool truncated = false;
+    };
+
+    bool read_physical_line(std::optional<LogEntry>& out);
+    void split_line(std::string_view line, std::uint64_t raw);
+    void process_piece(std::string_view piece, std::optional<LogEntry>& out);
+    void start_entry(const LogLine& line);
+    void attach(std::string_view piece);
+    void feed_warning(std::optional<EntryWarning> warning);
+    std::optional<LogEntry> finish_entry();
+    bool codec_continuation(const LogLine& line) const;
+
+    std::unique_ptr<LineSource> source_;
+    bool record_orphans_;
+    std::uint64_t attached_limit_;
+    bool exhausted_ = false;
+    std::uint64_t line_number_ = 0;
+
+    // Cut tracking: a record that began with a UUID is in progress (`open_`) and `carried_`
+    // bytes of it were written on earlier lines (each line's bytes plus its line feed).
+    bool open_ = false;
+    std::uint64_t carried_ = 0;
+
+    std::string last_timestamp_;
+    std::deque<std::string> pending_pieces_;
+    std::deque<bool> piece_flags_;
+    bool current_cut_ = false;
+    bool previous_cut_ = false;
+
+    std::optional<LogEntry> entry_;
+    BlockCollector collector_;
+    std::optional<EntryWarning> pending_warning_;
+
+    StreamCounters counters_;
+    std::vector<UnclassifiedLine> unclassified_;
+
+    // Scratch for splitting one physical line.
+    std::vector<Piece> pieces_;
+};
+
+}  // namespace tessly::core
