@@ -53,14 +53,14 @@ rotated_bytes=$(bytes_of "$data/rotated.manifest")
 needle=$(awk -F'\t' '$1 == "needle" { print $2 }' "$data/rotated.manifest")
 single_needle=$(awk -F'\t' '$1 == "needle" { print $2 }' "$data/single.manifest")
 
-# ---- the cases: group|name|bytes|command
+# ---- the cases: group, name, bytes read, kind and command, tab-separated
 cases=()
-anchor() { cases+=("$1|$2|$3|anchor|$4"); }
+anchor() { cases+=("$1"$'\t'"$2"$'\t'"$3"$'\t'anchor$'\t'"$4"); }
 candidate() { # group name bytes command: kept only when tessly exists and accepts it
     [[ -x "$tessly" ]] || return 0
     local status=0
     timeout 600 bash -c "$4" >/dev/null 2>&1 || status=$?
-    ((status == 0)) && cases+=("$1|$2|$3|tessly|$4") || true
+    ((status == 0)) && cases+=("$1"$'\t'"$2"$'\t'"$3"$'\t'tessly$'\t'"$4") || true
 }
 
 anchor dir-needle "rg -z -i -F" "$rotated_bytes" "rg -z -i -F $needle $rotated"
@@ -85,15 +85,16 @@ time_case() { # command -> median seconds on stdout
     if command -v hyperfine >/dev/null; then
         local csv
         csv=$(mktemp)
-        hyperfine --style none --warmup 1 --runs "$runs" --ignore-failure --export-csv "$csv" \
-            -n case "$cmd" >/dev/null 2>&1
+        # Output goes through a pipe: GNU grep stops at the first match when it writes to /dev/null.
+        hyperfine --style none --warmup 1 --runs "$runs" --ignore-failure --output=pipe \
+            --export-csv "$csv" -n case "$cmd" >/dev/null 2>&1
         awk -F, 'NR == 2 { print $4 }' "$csv"
         rm -f "$csv"
     else
         local times=() t i
-        bash -c "$cmd" >/dev/null 2>&1 || true  # warm-up
+        bash -c "$cmd" 2>/dev/null | cat >/dev/null || true  # warm-up
         for ((i = 0; i < runs; i++)); do
-            t=$({ /usr/bin/time -f %e bash -c "$cmd" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
+            t=$({ /usr/bin/time -f %e bash -c "$cmd 2>/dev/null | cat >/dev/null"; } 2>&1 | tail -1)
             times+=("$t")
         done
         printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
@@ -106,7 +107,7 @@ echo "data: $single ($((single_bytes / 1048576)) MiB), $rotated ($((rotated_byte
      "in $files files, older half xz); needle $needle"
 printf '\n%-12s %-22s %-7s %10s %10s\n' group command kind median MB/s
 for i in "${!cases[@]}"; do
-    IFS='|' read -r group name bytes kind cmd <<<"${cases[$i]}"
+    IFS=$'\t' read -r group name bytes kind cmd <<<"${cases[$i]}"
     medians[$i]=$(time_case "$cmd")
     rate=$(awk -v b="$bytes" -v t="${medians[$i]}" 'BEGIN { if (b > 0 && t > 0) printf "%.0f", b / 1e6 / t; else print "-" }')
     printf '%-12s %-22s %-7s %9.3fs %10s\n' "$group" "$name" "$kind" "${medians[$i]}" "$rate"
@@ -115,10 +116,10 @@ done
 printf '\nratios tessly/anchor (below 1 is faster than the anchor)\n'
 found=0
 for i in "${!cases[@]}"; do
-    IFS='|' read -r group name _ kind _ <<<"${cases[$i]}"
+    IFS=$'\t' read -r group name _ kind _ <<<"${cases[$i]}"
     [[ $kind == tessly ]] || continue
     for j in "${!cases[@]}"; do
-        IFS='|' read -r group2 name2 _ kind2 _ <<<"${cases[$j]}"
+        IFS=$'\t' read -r group2 name2 _ kind2 _ <<<"${cases[$j]}"
         [[ $kind2 == anchor && $group2 == "$group" ]] || continue
         ratio=$(awk -v a="${medians[$i]}" -v b="${medians[$j]}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
         printf '%-12s %-22s / %-22s %6s\n' "$group" "$name" "$name2" "$ratio"

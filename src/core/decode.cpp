@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessly::core {
 
 namespace {
@@ -92,6 +96,28 @@ DecodedLine decode_slow(std::string_view bytes, std::size_t from, std::string& s
     return {storage, decoding};
 }
 
+// Skips the run of ASCII bytes at `i`, a block at a time; returns where the
+// run may end (the first non-ASCII byte lies at or after it).
+inline std::size_t skip_ascii(const char* p, std::size_t i, std::size_t n) {
+#if defined(__SSE2__)
+    while (i + 64 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 32));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 48));
+        if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(a, b), _mm_or_si128(c, d))) != 0) break;
+        i += 64;
+    }
+    while (i + 16 <= n) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        if (_mm_movemask_epi8(a) != 0) break;
+        i += 16;
+    }
+#endif
+    while (i + 8 <= n && ascii_word(p + i)) i += 8;
+    return i;
+}
+
 }  // namespace
 
 std::size_t valid_utf8_prefix(std::string_view bytes) {
@@ -99,9 +125,7 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
     const std::size_t n = bytes.size();
     std::size_t i = 0;
     while (i < n) {
-        // Runs of ASCII, 16 and then 8 bytes at a time.
-        while (i + 16 <= n && ascii_word(p + i) && ascii_word(p + i + 8)) i += 16;
-        while (i + 8 <= n && ascii_word(p + i)) i += 8;
+        i = skip_ascii(p, i, n);
         if (i >= n) break;
         const unsigned char c = static_cast<unsigned char>(p[i]);
         if (c < 0x80) {

@@ -33,8 +33,9 @@ struct Pulled {
 // Contract:
 //   - each pull() returns a Line, Idle or End;
 //   - a Line's text stays valid until the next pull() on the same source;
-//   - only followers return Idle; after Idle the next pull() blocks until a
-//     line arrives (or returns Idle again after the follower's wait);
+//   - only followers return Idle, when they find no new complete line; the
+//     next pull() then waits until a complete line arrives. It returns Idle
+//     again only if part of a line came in meanwhile and nothing more.
 //   - after End the consumer stops pulling.
 class LineSource {
   public:

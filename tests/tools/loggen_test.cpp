@@ -38,7 +38,7 @@ fs::path work_dir() {
 
 // Removes the scratch directory when the test program ends.
 class ScratchCleanup : public ::testing::Environment {
-public:
+  public:
     void TearDown() override {
         std::error_code ec;
         fs::remove_all(work_dir(), ec);
@@ -87,7 +87,9 @@ std::vector<string_view> split_lines(string_view text) {
     return out;
 }
 
-bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_hex(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 bool uuid_at(string_view s, size_t pos) {
     if (pos + 36 >= s.size() || s[pos + 36] != ' ') return false;
@@ -151,12 +153,12 @@ std::map<string, std::vector<string_view>, std::less<>> by_uuid(string_view text
 }
 
 class LoggenTest : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(loggen("--out " + (work_dir() / "a.log").string() +
-                         " --size 3M --seed 11 --cps 0.15 --manifest " +
-                         (work_dir() / "a.man").string()),
-                  0);
+        ASSERT_EQ(
+            loggen("--out " + (work_dir() / "a.log").string() +
+                   " --size 3M --seed 11 --cps 0.15 --manifest " + (work_dir() / "a.man").string()),
+            0);
     }
     static const string& text() {
         static const string t = read_file(work_dir() / "a.log");
@@ -177,24 +179,56 @@ TEST_F(LoggenTest, WritesTheShapesAndEventsOfABusySwitch) {
     const string t = text();
     // Message texts every realistic log of this size must contain.
     const char* const markers[] = {
-        "New Channel sofia/internal/", "New Channel sofia/external/", "New Channel loopback/",
-        ") State Change CS_NEW -> CS_INIT", ") Callstate Change RINGING -> ACTIVE",
-        " in context default", " in context public", "Regex (PASS) [", "Regex (FAIL) [",
-        "EXECUTE [depth=0] ", "EXECUTE [depth=1] ", " set(", " export(", " bridge(",
-        "bridge({origination_uuid=", " answer()", " playback(", " conference(", " hangup(",
-        "CHANNEL_DATA:", "Caller-Caller-ID-Number: [", "variable_switch_r_sdp: [v=0",
-        "Remote SDP:", "Local SDP", "Audio Codec Compare [", "Video Codec Compare [",
-        "++++ is saved as a match", "RECV DTMF ", "has been answered",
-        "Originate Resulted in Success: [", "Peer UUID: ", "-b [", "Transfer ",
-        "Channel leaving conference", "Hangup ", "[NORMAL_CLEARING]", "Close Channel ",
-        "CS_REPORTING -> CS_DESTROY", "Event Socket Command", "[WARNING] ", "[NOTICE] ",
-        "[CONSOLE] ", "[ERR] ",
+        "New Channel sofia/internal/",
+        "New Channel sofia/external/",
+        "New Channel loopback/",
+        ") State Change CS_NEW -> CS_INIT",
+        ") Callstate Change RINGING -> ACTIVE",
+        " in context default",
+        " in context public",
+        "Regex (PASS) [",
+        "Regex (FAIL) [",
+        "EXECUTE [depth=0] ",
+        "EXECUTE [depth=1] ",
+        " set(",
+        " export(",
+        " bridge(",
+        "bridge({origination_uuid=",
+        " answer()",
+        " playback(",
+        " conference(",
+        " hangup(",
+        "CHANNEL_DATA:",
+        "Caller-Caller-ID-Number: [",
+        "variable_switch_r_sdp: [v=0",
+        "Remote SDP:",
+        "Local SDP",
+        "Audio Codec Compare [",
+        "Video Codec Compare [",
+        "++++ is saved as a match",
+        "RECV DTMF ",
+        "has been answered",
+        "Originate Resulted in Success: [",
+        "Peer UUID: ",
+        "-b [",
+        "Transfer ",
+        "Channel leaving conference",
+        "Hangup ",
+        "[NORMAL_CLEARING]",
+        "Close Channel ",
+        "CS_REPORTING -> CS_DESTROY",
+        "Event Socket Command",
+        "[WARNING] ",
+        "[NOTICE] ",
+        "[CONSOLE] ",
+        "[ERR] ",
     };
     for (const char* m : markers) EXPECT_NE(t.find(m), string::npos) << "missing: " << m;
 
     // Every line shape of the grammar, including the CPU-idle column.
     int full_cpu = 0, timestamped = 0, prefixed = 0, execute = 0, plain = 0, blank = 0;
-    const std::regex cpu(R"(^.{36} \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} \d{1,3}\.\d\d% \[[A-Z]+\] )");
+    const std::regex cpu(
+        R"(^.{36} \d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{6} \d{1,3}\.\d\d% \[[A-Z]+\] )");
     for (string_view line : split_lines(t)) {
         if (line.empty()) {
             ++blank;
@@ -230,11 +264,12 @@ TEST_F(LoggenTest, ParserSeesEveryLineKindAndMessageCategory) {
         ++kinds[parsed.kind];
         if (parsed.kind == LineKind::Full && parsed.cpu_idle && parsed.level && parsed.source)
             ++full_with_cpu;
-        if (parsed.kind != LineKind::Blank) categories.insert(tessly::core::classify_view(parsed.message).category);
+        if (parsed.kind != LineKind::Blank)
+            categories.insert(tessly::core::classify_view(parsed.message).category);
     }
     EXPECT_GT(full_with_cpu, 1000);
-    for (LineKind k : {LineKind::Full, LineKind::Timestamped, LineKind::UuidPrefixed, LineKind::Plain,
-                       LineKind::Blank})
+    for (LineKind k : {LineKind::Full, LineKind::Timestamped, LineKind::UuidPrefixed,
+                       LineKind::Plain, LineKind::Blank})
         EXPECT_GT(kinds[k], 0) << "line kind " << static_cast<int>(k);
     EXPECT_EQ(kinds[LineKind::UuidAfterJunk], 0);
     for (Category c : tessly::core::all_categories()) {
@@ -268,9 +303,10 @@ TEST_F(LoggenTest, ManifestAgreesWithTheLogText) {
             EXPECT_TRUE(std::any_of(it->second.begin(), it->second.end(), [&](string_view l) {
                 return l.find(" New Channel ") != string_view::npos && l.ends_with(new_channel);
             }));
-            EXPECT_TRUE(std::any_of(it->second.begin(), it->second.end(), [&](string_view l) {
-                return l.find(leg[4]) != string_view::npos;
-            })) << "channel name " << leg[4];
+            EXPECT_TRUE(
+                std::any_of(it->second.begin(), it->second.end(),
+                            [&](string_view l) { return l.find(leg[4]) != string_view::npos; }))
+                << "channel name " << leg[4];
         }
         const auto& a = index.find(call_legs[0][2])->second;
         // The first leg starts the call and is routed to the callee in the first context.
@@ -279,7 +315,8 @@ TEST_F(LoggenTest, ManifestAgreesWithTheLogText) {
             return l.find("] mod_dialplan_xml.c:639 Processing ") != string_view::npos;
         });
         ASSERT_NE(processing, a.end());
-        EXPECT_TRUE(processing->ends_with(">->" + call[4] + " in context " + call[5])) << *processing;
+        EXPECT_TRUE(processing->ends_with(">->" + call[4] + " in context " + call[5]))
+            << *processing;
         EXPECT_NE(processing->find("<" + call[3] + ">"), string_view::npos) << *processing;
         const bool in_conference = call[9] != "-";
         if (in_conference) {
@@ -291,11 +328,14 @@ TEST_F(LoggenTest, ManifestAgreesWithTheLogText) {
         if (call[7] == "-") continue;
         ++finished;
         EXPECT_EQ(in_conference, std::any_of(a.begin(), a.end(), [](string_view l) {
-            return l.find("Channel leaving conference") != string_view::npos;
-        }));
-        EXPECT_TRUE(std::any_of(a.begin(), a.end(), [&](string_view l) {
-            return l.find(" Hangup ") != string_view::npos && l.ends_with("] [" + call[8] + "]");
-        })) << "no hangup with cause " << call[8];
+                      return l.find("Channel leaving conference") != string_view::npos;
+                  }));
+        EXPECT_TRUE(std::any_of(a.begin(), a.end(),
+                                [&](string_view l) {
+                                    return l.find(" Hangup ") != string_view::npos &&
+                                           l.ends_with("] [" + call[8] + "]");
+                                }))
+            << "no hangup with cause " << call[8];
         for (const auto& leg : call_legs) {
             const auto& lines = index.find(leg[2])->second;
             EXPECT_TRUE(lines.back().ends_with("State DESTROY going to sleep")) << lines.back();
@@ -345,7 +385,9 @@ TEST(LoggenFaults, RatesOfZeroGiveACleanLogWithoutCpuColumn) {
     for (string_view line : split_lines(t)) {
         EXPECT_LT(line.size(), 2047u);
         EXPECT_TRUE(valid_utf8(line));
-        const size_t ts = uuid_at(line, 0) && year_at(line, 37) ? 37 : year_at(line, 0) ? 0 : string::npos;
+        const size_t ts = uuid_at(line, 0) && year_at(line, 37) ? 37
+                          : year_at(line, 0)                    ? 0
+                                                                : string::npos;
         if (ts != string::npos && line.size() > ts + 27) {
             EXPECT_EQ(line[ts + 27], '[') << line;
         }
@@ -362,8 +404,8 @@ TEST(LoggenDirectory, RotatedFilesAreNamedByStampOlderHalfXzAndTheNeedleIsInOneF
     const fs::path man = work_dir() / "rotated.man";
     fs::create_directories(dir);
     std::ofstream(dir / "freeswitch.log.2001-01-01-00-00-00") << "stale\n";  // replaced
-    ASSERT_EQ(loggen("--dir " + dir.string() + " --files 6 --size 3M --seed 5 --cps 0.3 --manifest " +
-                     man.string()),
+    ASSERT_EQ(loggen("--dir " + dir.string() +
+                     " --files 6 --size 3M --seed 5 --cps 0.3 --manifest " + man.string()),
               0);
     std::vector<string> names;
     for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
@@ -382,7 +424,8 @@ TEST(LoggenDirectory, RotatedFilesAreNamedByStampOlderHalfXzAndTheNeedleIsInOneF
         EXPECT_EQ(compressed, i <= 3) << "the three oldest are compressed: " << names[i];
     }
     EXPECT_EQ(xz, 3);
-    EXPECT_TRUE(std::adjacent_find(stamps.begin(), stamps.end(), std::greater_equal<>()) == stamps.end());
+    EXPECT_TRUE(std::adjacent_find(stamps.begin(), stamps.end(), std::greater_equal<>()) ==
+                stamps.end());
 
     const Manifest m(man);
     std::map<string, string> texts;
@@ -410,9 +453,9 @@ TEST(LoggenDirectory, RotatedFilesAreNamedByStampOlderHalfXzAndTheNeedleIsInOneF
     }
     EXPECT_EQ(holders, 1);
     for (const auto& leg : m.all("leg")) {
-        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
-                                [&](const auto& kv) { return kv.second.find(leg[2]) != string::npos; }))
-            << leg[2];
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const auto& kv) {
+            return kv.second.find(leg[2]) != string::npos;
+        })) << leg[2];
     }
 }
 

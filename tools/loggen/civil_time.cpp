@@ -10,8 +10,8 @@ std::int64_t days_from_civil(int y, int m, int d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
     const auto yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 +
-                         static_cast<unsigned>(d) - 1;
+    const unsigned doy =
+        (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
@@ -48,7 +48,11 @@ Civil civil_from_seconds(std::int64_t seconds) {
     const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
     const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
     const int y = static_cast<int>(static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2));
-    return Civil{y, m, d, static_cast<int>(rest / 3600), static_cast<int>(rest / 60 % 60),
+    return Civil{y,
+                 m,
+                 d,
+                 static_cast<int>(rest / 3600),
+                 static_cast<int>(rest / 60 % 60),
                  static_cast<int>(rest % 60)};
 }
 
@@ -74,8 +78,8 @@ std::optional<Micros> parse_civil(std::string_view s) {
 std::string rotation_stamp(Micros t) {
     const Civil c = civil_from_seconds(t / kSecond);
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d-%02d-%02d", c.year, c.month, c.day,
-                  c.hour, c.minute, c.second);
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d-%02d-%02d-%02d", c.year, c.month, c.day, c.hour,
+                  c.minute, c.second);
     return buf;
 }
 

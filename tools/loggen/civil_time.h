@@ -33,11 +33,11 @@ std::string timestamp_text(Micros t);
 // Formats FreeSWITCH timestamps without a division chain per line: the date and time of the
 // current second are cached and only the microseconds are rendered for every line.
 class TimestampCache {
-public:
+  public:
     // Writes the 26 bytes of the timestamp of t to out.
     void write(Micros t, char* out);
 
-private:
+  private:
     std::int64_t cached_second_ = INT64_MIN;
     char prefix_[19] = {};
 };

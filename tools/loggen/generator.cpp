@@ -34,8 +34,8 @@ void Generator::new_uuid(Uuid& out) {
             nibble = static_cast<unsigned>(lo >> ((bit - 16) * 4)) & 15;
         }
         ++bit;
-        if (i == 14) nibble = 4;                  // version 4
-        if (i == 19) nibble = 8 | (nibble & 3);   // RFC 4122 variant
+        if (i == 14) nibble = 4;                 // version 4
+        if (i == 19) nibble = 8 | (nibble & 3);  // RFC 4122 variant
         out.text[i] = kHex[nibble];
     }
 }
@@ -115,7 +115,10 @@ void Generator::finish_call(Call& call) {
         if (call.first_file == call.last_file && !call.legs.empty()) {
             auto index = static_cast<std::size_t>(call.first_file);
             if (needle_candidates_.size() <= index) needle_candidates_.resize(index + 1);
-            if (needle_candidates_[index].empty())
+            // The last call that ends before the middle of its file: a needle a scan cannot find
+            // near the start.
+            const std::uint64_t middle = options.size / output_.file_count() / 2;
+            if (needle_candidates_[index].empty() || log.file_bytes() < middle)
                 needle_candidates_[index] = std::string(call.legs.front()->uuid.view());
         }
     }
@@ -129,12 +132,11 @@ void Generator::finish_call(Call& call) {
 
 void Generator::record_call(const Call& call, bool finished) {
     auto dash = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
-    call_facts_ += "call\t" + std::to_string(call.id) + '\t' + call.kind + '\t' + dash(call.caller) +
-                   '\t' + dash(call.callee) + '\t' + dash(call.context) + '\t' +
-                   timestamp_text(call.start) + '\t' +
-                   (finished ? timestamp_text(call.end) : std::string("-")) + '\t' +
-                   (finished ? dash(call.cause) : std::string("-")) + '\t' + dash(call.conference) +
-                   '\n';
+    call_facts_ +=
+        "call\t" + std::to_string(call.id) + '\t' + call.kind + '\t' + dash(call.caller) + '\t' +
+        dash(call.callee) + '\t' + dash(call.context) + '\t' + timestamp_text(call.start) + '\t' +
+        (finished ? timestamp_text(call.end) : std::string("-")) + '\t' +
+        (finished ? dash(call.cause) : std::string("-")) + '\t' + dash(call.conference) + '\n';
     for (const auto& leg : call.legs) {
         call_facts_ += "leg\t" + std::to_string(call.id) + '\t' + std::string(leg->uuid.view()) +
                        '\t' + leg->role + '\t' + leg->name + '\n';
@@ -144,9 +146,9 @@ void Generator::record_call(const Call& call, bool finished) {
 void Generator::pace(Micros t) {
     using clock = std::chrono::system_clock;
     for (;;) {
-        const Micros real = std::chrono::duration_cast<std::chrono::microseconds>(
-                                clock::now().time_since_epoch())
-                                .count();
+        const Micros real =
+            std::chrono::duration_cast<std::chrono::microseconds>(clock::now().time_since_epoch())
+                .count();
         const Micros wait = t - wall_offset_ - real;
         if (wait <= 0 || stopping_) return;
         log.flush();
@@ -232,8 +234,7 @@ std::string Generator::manifest() const {
         }
     }
     out += "faults\tcut_lines=" + std::to_string(log.cut_lines) +
-           "\tinvalid_utf8_lines=" + std::to_string(log.bad_utf8_lines) +
-           "\ttruncated_last_line=" +
+           "\tinvalid_utf8_lines=" + std::to_string(log.bad_utf8_lines) + "\ttruncated_last_line=" +
            std::string(options.truncate_last && !options.follow ? "1" : "0") + '\n';
     return out;
 }

@@ -5,10 +5,10 @@
 
 #include <array>
 #include <atomic>
-#include <map>
 #include <coroutine>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <queue>
@@ -27,14 +27,14 @@ namespace loggen {
 // One channel of a call.
 struct Leg {
     Uuid uuid{};
-    std::string name;         // channel name as FreeSWITCH logs it
-    std::string role;         // a, b, transfer, loopback-a, loopback-b
-    std::string remote_ip;    // signalling and media address of the far end
-    int local_port = 0;       // local RTP port
-    int remote_port = 0;      // far end RTP port
-    int session_no = 0;       // FreeSWITCH's session counter at creation
+    std::string name;       // channel name as FreeSWITCH logs it
+    std::string role;       // a, b, transfer, loopback-a, loopback-b
+    std::string remote_ip;  // signalling and media address of the far end
+    int local_port = 0;     // local RTP port
+    int remote_port = 0;    // far end RTP port
+    int session_no = 0;     // FreeSWITCH's session counter at creation
     const char* callstate = "DOWN";
-    bool sofia = true;        // sofia endpoint (false: loopback)
+    bool sofia = true;  // sofia endpoint (false: loopback)
     bool alive = false;
 };
 
@@ -42,14 +42,14 @@ struct Call {
     std::uint64_t id = 0;
     std::string kind;
     std::vector<std::unique_ptr<Leg>> legs;
-    std::string caller;        // caller id number of the first leg
-    std::string caller_name;   // may carry invalid UTF-8 (Latin-1) on purpose
-    std::string callee;        // number dialled by the first leg
-    std::string context;       // first dialplan context of the first leg
-    std::string cause;         // hangup cause of the first leg
-    std::string conference;    // conference room joined, if any
-    bool background = false;   // housekeeping job, not a call
-    bool cut_fault = false;    // writes a line longer than mod_logfile's buffer
+    std::string caller;       // caller id number of the first leg
+    std::string caller_name;  // may carry invalid UTF-8 (Latin-1) on purpose
+    std::string callee;       // number dialled by the first leg
+    std::string context;      // first dialplan context of the first leg
+    std::string cause;        // hangup cause of the first leg
+    std::string conference;   // conference room joined, if any
+    bool background = false;  // housekeeping job, not a call
+    bool cut_fault = false;   // writes a line longer than mod_logfile's buffer
     Micros start = 0;
     Micros end = -1;
     int first_file = -1;
@@ -75,7 +75,7 @@ struct Delay {
 
 // Where the generated text goes and when the current file is full.
 class Output {
-public:
+  public:
     virtual ~Output() = default;
     virtual void open(LogWriter& log) = 0;
     // Called between steps: switches files when the current one is full. Returns false when the
@@ -93,7 +93,7 @@ std::unique_ptr<Output> make_single_output(const Options& options);
 std::unique_ptr<Output> make_rotated_output(const Options& options);
 
 class Generator {
-public:
+  public:
     Generator(const Options& options, LogWriter& log, Output& output);
 
     // Runs until the output is full (batch) or until stop() / the duration (follow).
@@ -126,14 +126,12 @@ public:
     };
     Room& room(const std::string& name);
 
-private:
+  private:
     struct Wake {
         Micros when;
         std::uint64_t seq;
         Call* call;
-        bool operator>(const Wake& o) const {
-            return when != o.when ? when > o.when : seq > o.seq;
-        }
+        bool operator>(const Wake& o) const { return when != o.when ? when > o.when : seq > o.seq; }
     };
 
     void start_call(Micros t);
@@ -159,8 +157,8 @@ private:
     std::atomic<bool> stopping_{false};
     std::string call_facts_;
     std::vector<std::string> needle_candidates_;  // per file: a UUID only that file holds
-    std::map<std::string, Room> rooms_;  // node-based: references stay valid
-    Micros wall_offset_ = 0;  // follow mode: simulated minus real time
+    std::map<std::string, Room> rooms_;           // node-based: references stay valid
+    Micros wall_offset_ = 0;                      // follow mode: simulated minus real time
 };
 
 // The call scenarios (scenarios.cpp): the coroutine for a new call of a randomly chosen kind.

@@ -11,7 +11,8 @@ constexpr std::string_view kLevelColumns[] = {
 
 }  // namespace
 
-LogWriter::LogWriter() : buf_(new char[kBufferSize]), p_(buf_.get()), end_(buf_.get() + kBufferSize) {}
+LogWriter::LogWriter()
+    : buf_(new char[kBufferSize]), p_(buf_.get()), end_(buf_.get() + kBufferSize) {}
 
 void LogWriter::set_sink(Sink* sink) {
     flush();
@@ -40,8 +41,8 @@ bool LogWriter::ends_with_newline() const {
 
 void LogWriter::set_cpu_idle(unsigned hundredths) {
     if (hundredths > 10000) hundredths = 10000;
-    cpu_len_ = static_cast<std::size_t>(
-        std::snprintf(cpu_text_, sizeof cpu_text_, "%u.%02u%%", hundredths / 100, hundredths % 100));
+    cpu_len_ = static_cast<std::size_t>(std::snprintf(cpu_text_, sizeof cpu_text_, "%u.%02u%%",
+                                                      hundredths / 100, hundredths % 100));
 }
 
 void LogWriter::head(Level level, std::string_view source) {

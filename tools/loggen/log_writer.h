@@ -35,7 +35,7 @@ struct Tainted {
 inline constexpr std::size_t kWriteBuffer = 2048;
 
 class LogWriter {
-public:
+  public:
     LogWriter();
 
     // Switches output to another sink after flushing what is buffered; nullptr detaches.
@@ -109,7 +109,7 @@ public:
     std::uint64_t cut_lines = 0;
     std::uint64_t bad_utf8_lines = 0;
 
-private:
+  private:
     std::uint64_t buffered() const { return static_cast<std::uint64_t>(p_ - buf_.get()); }
 
     void begin_line() {
@@ -147,8 +147,8 @@ private:
             if (static_cast<unsigned char>(c) >= 0x80) line_bad_ = true;
     }
     template <class T>
-        requires std::is_integral_v<T> && (!std::is_same_v<T, char>) && (!std::is_same_v<T, bool>)
-    void put(T value) {
+    requires std::is_integral_v<T> &&
+        (!std::is_same_v<T, char>)&&(!std::is_same_v<T, bool>)void put(T value) {
         std::uint64_t v;
         if constexpr (std::is_signed_v<T>) {
             if (value < 0) {

@@ -50,10 +50,20 @@ std::optional<std::uint64_t> parse_size(const std::string& text) {
     std::uint64_t unit = 1;
     if (!s.empty()) {
         switch (s.back()) {
-            case 'K': case 'k': unit = 1ULL << 10; break;
-            case 'M': case 'm': unit = 1ULL << 20; break;
-            case 'G': case 'g': unit = 1ULL << 30; break;
-            default: break;
+            case 'K':
+            case 'k':
+                unit = 1ULL << 10;
+                break;
+            case 'M':
+            case 'm':
+                unit = 1ULL << 20;
+                break;
+            case 'G':
+            case 'g':
+                unit = 1ULL << 30;
+                break;
+            default:
+                break;
         }
         if (unit != 1) s.remove_suffix(1);
     }
@@ -132,10 +142,14 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
                 error = "invalid " + arg + " value: " + v;
                 return std::nullopt;
             }
-            if (arg == "--cps") o.cps = d;
-            else if (arg == "--duration") o.duration = d;
-            else if (arg == "--cut-rate") o.cut_rate = d;
-            else o.bad_utf8_rate = d;
+            if (arg == "--cps")
+                o.cps = d;
+            else if (arg == "--duration")
+                o.duration = d;
+            else if (arg == "--cut-rate")
+                o.cut_rate = d;
+            else
+                o.bad_utf8_rate = d;
         } else {
             error = "unknown argument: " + arg;
             return std::nullopt;

@@ -27,7 +27,7 @@ std::string facts_line(int index, const FileFacts& f) {
 }
 
 class SingleOutput final : public Output {
-public:
+  public:
     explicit SingleOutput(const Options& o) : options_(o) {}
 
     void open(LogWriter& log) override {
@@ -56,7 +56,7 @@ public:
     std::string manifest_lines() const override { return facts_line(0, facts_); }
     std::string file_name(int) const override { return facts_.name; }
 
-private:
+  private:
     const Options& options_;
     std::unique_ptr<Sink> sink_;
     FileFacts facts_;
@@ -64,11 +64,9 @@ private:
 
 // freeswitch.log plus rotated files named by their rotation time; the older half is xz.
 class RotatedOutput final : public Output {
-public:
+  public:
     explicit RotatedOutput(const Options& o)
-        : options_(o),
-          dir_(o.dir),
-          count_(o.follow ? 1 : static_cast<int>(o.files)) {}
+        : options_(o), dir_(o.dir), count_(o.follow ? 1 : static_cast<int>(o.files)) {}
 
     void open(LogWriter& log) override {
         std::error_code ec;
@@ -106,7 +104,7 @@ public:
                    : std::string();
     }
 
-private:
+  private:
     bool active(int index) const { return index == count_ - 1; }
     bool compressed(int index) const { return index < count_ / 2; }
 
@@ -126,8 +124,7 @@ private:
         current_.first = log.now();
         path_ = active(index) ? dir_ / "freeswitch.log"
                               : dir_ / (".loggen-" + std::to_string(index) + ".tmp");
-        sink_ = current_.xz ? open_xz(path_.string())
-                            : open_plain(path_.string(), options_.follow);
+        sink_ = current_.xz ? open_xz(path_.string()) : open_plain(path_.string(), options_.follow);
         log.set_sink(sink_.get());
         log.reset_file_counters();
         // Share what is left among the files still to write, so a step that overran one file's
@@ -135,8 +132,7 @@ private:
         const std::uint64_t written = log.total_bytes();
         const std::uint64_t left = options_.size > written ? options_.size - written : 0;
         target_ = std::max<std::uint64_t>(1, left / static_cast<std::uint64_t>(count_ - index));
-        if (index > 0)
-            log.sys(Level::Notice, "mod_logfile.c:217", "New log started.");
+        if (index > 0) log.sys(Level::Notice, "mod_logfile.c:217", "New log started.");
     }
 
     void finish_file(LogWriter& log) {

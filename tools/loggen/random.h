@@ -9,7 +9,7 @@
 namespace loggen {
 
 class Rng {
-public:
+  public:
     explicit Rng(std::uint64_t seed) {
         for (auto& word : state_) {
             seed += 0x9e3779b97f4a7c15ULL;
@@ -53,7 +53,7 @@ public:
         return items[below(static_cast<std::uint32_t>(items.size()))];
     }
 
-private:
+  private:
     static std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
     std::uint64_t state_[4];
 };

@@ -36,8 +36,9 @@ void write_all(int fd, const char* data, std::size_t size, const std::string& pa
 }
 
 class PlainSink final : public Sink {
-public:
-    PlainSink(std::string path, bool append) : path_(std::move(path)), fd_(open_fd(path_, append)) {}
+  public:
+    PlainSink(std::string path, bool append)
+        : path_(std::move(path)), fd_(open_fd(path_, append)) {}
     ~PlainSink() override {
         if (fd_ > STDERR_FILENO) ::close(fd_);
     }
@@ -50,7 +51,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     std::string path_;
     int fd_;
 };
@@ -58,7 +59,7 @@ private:
 // Rotated FreeSWITCH logs are compressed by logrotate-style jobs; the fast preset keeps a
 // gigabyte run within the time budget while the decoder sees an ordinary .xz stream.
 class XzSink final : public Sink {
-public:
+  public:
     explicit XzSink(std::string path) : path_(std::move(path)), fd_(open_fd(path_, false)) {
         lzma_mt mt{};
         mt.threads = std::max(1U, std::min(2U, std::thread::hardware_concurrency()));
@@ -91,7 +92,7 @@ public:
         fd_ = -1;
     }
 
-private:
+  private:
     lzma_ret run(lzma_action action) {
         strm_.next_out = reinterpret_cast<std::uint8_t*>(out_.data());
         strm_.avail_out = out_.size();
@@ -114,6 +115,8 @@ std::unique_ptr<Sink> open_plain(const std::string& path, bool append) {
     return std::make_unique<PlainSink>(path, append);
 }
 
-std::unique_ptr<Sink> open_xz(const std::string& path) { return std::make_unique<XzSink>(path); }
+std::unique_ptr<Sink> open_xz(const std::string& path) {
+    return std::make_unique<XzSink>(path);
+}
 
 }  // namespace loggen

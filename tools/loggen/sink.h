@@ -11,7 +11,7 @@
 namespace loggen {
 
 class Sink {
-public:
+  public:
     virtual ~Sink() = default;
     // Both throw std::runtime_error naming the file on a write failure.
     virtual void write(const char* data, std::size_t size) = 0;

@@ -10,7 +10,7 @@
 namespace loggen {
 
 class Task {
-public:
+  public:
     struct promise_type {
         std::coroutine_handle<> continuation;
 
@@ -21,7 +21,8 @@ public:
         auto final_suspend() noexcept {
             struct Resumer {
                 bool await_ready() noexcept { return false; }
-                std::coroutine_handle<> await_suspend(std::coroutine_handle<promise_type> h) noexcept {
+                std::coroutine_handle<> await_suspend(
+                    std::coroutine_handle<promise_type> h) noexcept {
                     auto next = h.promise().continuation;
                     return next ? next : std::noop_coroutine();
                 }
@@ -60,7 +61,7 @@ public:
     }
     void await_resume() noexcept {}
 
-private:
+  private:
     std::coroutine_handle<promise_type> handle_;
 };
 

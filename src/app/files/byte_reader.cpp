@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/files/xz_input.h"
+#include "core/decode.h"
 
 namespace tessly::app {
 
@@ -16,6 +17,7 @@ ByteReader::ByteReader(std::unique_ptr<ByteInput> input, std::size_t buffer)
 bool ByteReader::refill(std::string& error) {
     if (begin_ > 0) {
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+        valid_ = valid_ > begin_ ? valid_ - begin_ : 0;
         scan_ -= begin_;
         end_ -= begin_;
         begin_ = 0;
@@ -31,7 +33,13 @@ bool ByteReader::refill(std::string& error) {
     if (n < 0) return false;
     last_read_ = static_cast<std::size_t>(n);
     end_ += last_read_;
+    extend_valid();
     return true;
+}
+
+void ByteReader::extend_valid() {
+    if (valid_ < begin_) valid_ = begin_;
+    valid_ += core::valid_utf8_prefix(std::string_view(buffer_.get() + valid_, end_ - valid_));
 }
 
 ReadResult ByteReader::read_line() {
@@ -42,8 +50,11 @@ ReadResult ByteReader::read_line() {
             if (lf != nullptr) {
                 const std::size_t stop = static_cast<const char*>(lf) - base + 1;
                 const std::string_view line(base + begin_, stop - begin_);
+                const bool valid = stop <= valid_;
                 begin_ = scan_ = stop;
-                return {line, std::nullopt};
+                // Past an ill-formed byte: check again from the next line on.
+                if (!valid) extend_valid();
+                return {line, std::nullopt, valid};
             }
             scan_ = end_;
         }
@@ -51,15 +62,16 @@ ReadResult ByteReader::read_line() {
         if (!refill(error)) return {{}, std::move(error)};
         if (last_read_ == 0) {
             const std::string_view rest(buffer_.get() + begin_, end_ - begin_);
-            begin_ = scan_ = end_;
-            return {rest, std::nullopt};
+            const bool valid = end_ <= valid_;
+            begin_ = scan_ = valid_ = end_;
+            return {rest, std::nullopt, valid};
         }
     }
 }
 
 ReadResult ByteReader::read_block() {
     if (begin_ == end_) {
-        begin_ = scan_ = end_ = 0;
+        begin_ = scan_ = end_ = valid_ = 0;
         std::string error;
         if (!refill(error)) return {{}, std::move(error)};
     }

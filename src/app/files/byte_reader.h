@@ -18,6 +18,9 @@ struct ReadResult {
     // call. Empty when the input has nothing more (for now).
     std::string_view bytes;
     std::optional<std::string> error;  // set when the read failed
+    // read_line only: the bytes are known to be well-formed UTF-8 (the
+    // buffer is checked a block at a time, so most lines need no decoding).
+    bool valid_utf8 = false;
     bool ok() const { return !error; }
 };
 
@@ -25,7 +28,7 @@ struct ReadResult {
 // next line feed. The buffer grows for lines longer than it.
 class ByteReader {
   public:
-    static constexpr std::size_t kDefaultBuffer = 256 * 1024;
+    static constexpr std::size_t kDefaultBuffer = 64 * 1024;
 
     explicit ByteReader(std::unique_ptr<ByteInput> input, std::size_t buffer = kDefaultBuffer);
 
@@ -45,6 +48,7 @@ class ByteReader {
 
   private:
     bool refill(std::string& error);  // false on a read error
+    void extend_valid();              // checks UTF-8 on from `valid_`
 
     std::unique_ptr<ByteInput> input_;
     std::unique_ptr<char[]> buffer_;
@@ -52,6 +56,9 @@ class ByteReader {
     std::size_t begin_ = 0;  // first unread byte
     std::size_t scan_ = 0;   // bytes before this (from begin_) hold no line feed
     std::size_t end_ = 0;    // end of the buffered bytes
+    // Bytes from the line start at or before begin_ up to here are known to
+    // be well-formed UTF-8.
+    std::size_t valid_ = 0;
     std::size_t last_read_ = 0;
 };
 

@@ -23,6 +23,11 @@ Pulled FileLines::pull() {
         ended_ = true;
         return Pulled::end();
     }
+    if (read.valid_utf8) {
+        std::string_view text = read.bytes;
+        if (text.back() == '\n') text.remove_suffix(1);
+        return Pulled::of(text);
+    }
     const core::DecodedLine decoded = core::decode_line(read.bytes, storage_);
     if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
         logger("tessly::files")

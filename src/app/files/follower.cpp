@@ -147,6 +147,10 @@ Pulled follow_next(FollowReader& f) {
             continue;
         }
         std::string_view bytes = read.bytes;
+        if (f.partial.empty() && read.valid_utf8) {
+            bytes.remove_suffix(1);
+            return Pulled::of(bytes);
+        }
         if (!f.partial.empty()) {
             f.partial.append(bytes);
             bytes = f.partial;

@@ -35,7 +35,8 @@ struct FollowReader {
 // complete line appended to the file. A partial line is held back until its
 // line feed is written. When no complete line is there, the step returns
 // Idle once (so the consumer can finish what it holds), and the pull after
-// that waits, polling every `poll_interval`, until a line comes. A file
+// that waits, polling every `poll_interval`, until a line comes (or returns
+// Idle again when only part of a line came). A file
 // truncated below the read position is read again from its start. A read
 // error is logged and ends the follower.
 Pulled follow_next(FollowReader& follow);

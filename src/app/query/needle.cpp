@@ -78,13 +78,9 @@ std::variant<NeedleMatcher, std::string> NeedleMatcher::build(
         return m;
     }
 
-    if (needles.size() == 1) {
-        m.mode_ = Mode::Single;
-        for (unsigned char b : needles[0]) {
-            m.single_.folded.push_back(static_cast<char>(fold(b)));
-            m.single_.fold_mask.push_back(is_ascii_letter(b) ? 0x20 : 0);
-        }
-        std::tie(m.single_.rare1, m.single_.rare2) = rare_positions(m.single_.folded);
+    if (needles.size() <= kMaxScans) {
+        m.mode_ = Mode::Scans;
+        for (const auto& n : needles) m.scans_.emplace_back(n);
         return m;
     }
 
@@ -186,8 +182,9 @@ bool NeedleMatcher::found_in(std::string_view text) const {
             return false;
         case Mode::Everything:
             return true;
-        case Mode::Single:
-            return single_found_in(text);
+        case Mode::Scans:
+            return std::any_of(scans_.begin(), scans_.end(),
+                               [&](const Scan& scan) { return scan.found_in(text); });
         case Mode::Automaton:
             return automaton_found_in(text);
     }
@@ -206,10 +203,18 @@ bool NeedleMatcher::automaton_found_in(std::string_view text) const {
     return false;
 }
 
-bool NeedleMatcher::single_matches_at(const char* p) const {
-    const std::size_t n = single_.folded.size();
-    const char* folded = single_.folded.data();
-    const char* mask = single_.fold_mask.data();
+NeedleMatcher::Scan::Scan(std::string_view needle) {
+    for (unsigned char b : needle) {
+        folded_.push_back(static_cast<char>(fold(b)));
+        fold_mask_.push_back(is_ascii_letter(b) ? 0x20 : 0);
+    }
+    std::tie(rare1_, rare2_) = rare_positions(folded_);
+}
+
+bool NeedleMatcher::Scan::matches_at(const char* p) const {
+    const std::size_t n = folded_.size();
+    const char* folded = folded_.data();
+    const char* mask = fold_mask_.data();
     std::size_t k = 0;
 #if defined(__SSE2__)
     for (; k + 16 <= n; k += 16) {
@@ -227,17 +232,17 @@ bool NeedleMatcher::single_matches_at(const char* p) const {
     return true;
 }
 
-bool NeedleMatcher::single_found_in(std::string_view text) const {
-    const std::size_t n = single_.folded.size();
+bool NeedleMatcher::Scan::found_in(std::string_view text) const {
+    const std::size_t n = folded_.size();
     if (text.size() < n) return false;
     const char* p = text.data();
     const std::size_t candidates = text.size() - n + 1;  // possible start positions
-    const std::size_t r1 = single_.rare1;
-    const std::size_t r2 = single_.rare2;
-    const char want1 = single_.folded[r1];
-    const char want2 = single_.folded[r2];
-    const char mask1 = single_.fold_mask[r1];
-    const char mask2 = single_.fold_mask[r2];
+    const std::size_t r1 = rare1_;
+    const std::size_t r2 = rare2_;
+    const char want1 = folded_[r1];
+    const char want2 = folded_[r2];
+    const char mask1 = fold_mask_[r1];
+    const char mask2 = fold_mask_[r2];
     std::size_t i = 0;
 #if defined(__SSE2__)
     if (candidates >= 16) {
@@ -257,7 +262,7 @@ bool NeedleMatcher::single_found_in(std::string_view text) const {
         };
         auto verify = [&](std::size_t at, unsigned hits) {
             for (; hits != 0; hits &= hits - 1) {
-                if (single_matches_at(p + at + std::countr_zero(hits))) return true;
+                if (matches_at(p + at + std::countr_zero(hits))) return true;
             }
             return false;
         };
@@ -273,8 +278,7 @@ bool NeedleMatcher::single_found_in(std::string_view text) const {
     }
 #endif
     for (; i < candidates; ++i) {
-        if ((p[i + r1] | mask1) == want1 && (p[i + r2] | mask2) == want2 &&
-            single_matches_at(p + i)) {
+        if ((p[i + r1] | mask1) == want1 && (p[i + r2] | mask2) == want2 && matches_at(p + i)) {
             return true;
         }
     }

@@ -16,9 +16,11 @@ namespace tessly::app {
 // exactly. An empty needle occurs in every text; a matcher without needles finds nothing.
 //
 // One needle is searched with a vector scan for two of its rarest bytes, and candidates are
-// then compared in full. Several needles are compiled into an Aho-Corasick automaton over
-// byte classes, which looks at each byte of the text once. Neither copies nor allocates per
-// search, and a built matcher is immutable, so it may be shared freely.
+// then compared in full. That scan runs at several GB/s, about ten times the speed of an
+// automaton, so up to kMaxScans needles are searched by one scan each; larger sets are
+// compiled into an Aho-Corasick automaton over byte classes, which looks at each byte of the
+// text once (bench/needle_bench.cpp has the figures). Neither copies nor allocates per search,
+// and a built matcher is immutable, so it may be shared freely.
 class NeedleMatcher {
   public:
     // Fails only when the automaton for the set would be too large (see kMaxTableBytes);
@@ -29,17 +31,27 @@ class NeedleMatcher {
 
     std::size_t needle_count() const { return needle_count_; }
 
+    // Sets up to this size are searched needle by needle, larger ones by the automaton.
+    static constexpr std::size_t kMaxScans = 8;
     // The transition table of the automaton is limited to this size.
     static constexpr std::size_t kMaxTableBytes = 16u << 20;
 
   private:
-    enum class Mode : std::uint8_t { Nothing, Everything, Single, Automaton };
+    enum class Mode : std::uint8_t { Nothing, Everything, Scans, Automaton };
 
-    struct Single {
-        std::string folded;     // the needle with ASCII letters lower-cased
-        std::string fold_mask;  // 0x20 under letters, 0 elsewhere: (byte | mask) == folded
-        std::size_t rare1 = 0;  // positions of the two bytes the vector scan looks for
-        std::size_t rare2 = 0;
+    // The vector scan for one non-empty needle.
+    class Scan {
+      public:
+        explicit Scan(std::string_view needle);
+        bool found_in(std::string_view text) const;
+
+      private:
+        bool matches_at(const char* p) const;
+
+        std::string folded_;     // the needle with ASCII letters lower-cased
+        std::string fold_mask_;  // 0x20 under letters, 0 elsewhere: (byte | mask) == folded
+        std::size_t rare1_ = 0;  // positions of the two bytes the scan looks for
+        std::size_t rare2_ = 0;
     };
 
     struct Automaton {
@@ -49,13 +61,11 @@ class NeedleMatcher {
         std::vector<std::uint32_t> table;  // state id (premultiplied) + class -> next state id
     };
 
-    bool single_found_in(std::string_view text) const;
     bool automaton_found_in(std::string_view text) const;
-    bool single_matches_at(const char* p) const;
 
     Mode mode_ = Mode::Nothing;
     std::size_t needle_count_ = 0;
-    Single single_;
+    std::vector<Scan> scans_;
     Automaton automaton_;
 };
 

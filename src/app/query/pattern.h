@@ -8,6 +8,7 @@
 
 #include "app/query/needle.h"
 #include "app/query/regex.h"
+#include "core/entry/log_entry.h"
 
 namespace tessly::app {
 
@@ -48,12 +49,18 @@ class PatternSet {
     // patterns are tested independently: the fixed string may be found in an attached line
     // and the regex in the message. The message is always searched first, and attached lines
     // only until the first hit.
+    bool in_scope(const core::LogEntry& entry, bool with_attached) const {
+        return in_scope(entry.message, entry.attached, with_attached);
+    }
     template <class Lines>
     bool in_scope(std::string_view message, const Lines& attached, bool with_attached) const;
 
     // Whether every present pattern occurs in the channel-UUID column (empty text when the
     // entry has none): the fixed string ASCII case-insensitively, the regex by its probe.
     bool uuid_column_hit(std::string_view uuid_column) const;
+    bool uuid_column_hit(const core::LogEntry& entry) const {
+        return uuid_column_hit(entry.uuid ? std::string_view(*entry.uuid) : std::string_view());
+    }
 
     // The UUID for "hint: rerun with -u {uuid}": the first UUID-shaped part of the fixed
     // text, or failing that of the regex text, unless it is one of the `--uuid` values

@@ -290,6 +290,14 @@ std::vector<FieldSpan> message_spans(std::string_view message) {
     return out;
 }
 
+std::vector<FieldSpan> entry_spans(const LogEntry& entry) {
+    std::vector<FieldSpan> out;
+    append_message_spans(entry.message, out);
+    std::uint32_t index = 0;
+    for (std::string_view line : entry.attached) append_line_spans(line, index++, out);
+    return out;
+}
+
 std::vector<FieldSpan> line_spans(std::string_view line, std::uint32_t index) {
     std::vector<FieldSpan> out;
     append_line_spans(line, index, out);

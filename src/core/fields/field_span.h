@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/entry/log_entry.h"
 #include "core/fields/span_kind.h"
 
 namespace tessly::core {
@@ -39,20 +40,7 @@ void append_message_spans(std::string_view message, std::vector<FieldSpan>& out)
 void append_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out);
 
 // An entry's message spans followed by each attached line's spans in line
-// order. `Entry` is a log entry: its `message` text and its `attached` lines.
-template <typename Entry>
-requires requires(const Entry& e) {
-    e.message;
-    e.attached;
-}
-std::vector<FieldSpan> entry_spans(const Entry& entry) {
-    std::vector<FieldSpan> out;
-    append_message_spans(std::string_view(entry.message), out);
-    std::uint32_t index = 0;
-    for (const auto& line : entry.attached) {
-        append_line_spans(std::string_view(line), index++, out);
-    }
-    return out;
-}
+// order.
+std::vector<FieldSpan> entry_spans(const LogEntry& entry);
 
 }  // namespace tessly::core

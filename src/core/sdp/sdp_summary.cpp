@@ -321,6 +321,22 @@ std::optional<SdpSummary> summarize_sdp(std::string_view text, std::string* erro
     return summary;
 }
 
+std::optional<SdpSummary> parse_sdp_lines(std::span<const std::string> lines) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 1;
+    std::string text;
+    text.reserve(size);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i) text.push_back('\n');
+        text.append(lines[i]);
+    }
+    return summarize_sdp(text);
+}
+
+std::optional<SdpSummary> parse_sdp_block(const SdpBlock& block) {
+    return parse_sdp_lines(block.lines);
+}
+
 std::vector<std::string_view> sdp_codec_names(const SdpSummary& summary) {
     std::vector<std::string_view> names;
     for (const SdpMedia& m : summary.media) {

@@ -2,9 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/entry/attached_block.h"
 
 namespace tessly::core {
 
@@ -70,30 +73,11 @@ struct SdpSummary {
 // reason (never shown to the user).
 std::optional<SdpSummary> summarize_sdp(std::string_view text, std::string* error = nullptr);
 
-// The summary of an SDP block's lines, joined with line feeds.
-template <typename Lines>
-std::optional<SdpSummary> parse_sdp_lines(const Lines& lines) {
-    std::size_t size = 0;
-    for (const auto& line : lines) size += std::string_view(line).size() + 1;
-    std::string text;
-    text.reserve(size);
-    bool first = true;
-    for (const auto& line : lines) {
-        if (!first) text.push_back('\n');
-        first = false;
-        text.append(std::string_view(line));
-    }
-    return summarize_sdp(text);
-}
+// The summary of SDP lines joined with line feeds.
+std::optional<SdpSummary> parse_sdp_lines(std::span<const std::string> lines);
 
-// The summary of an SDP block (anything with the block's `lines`).
-template <typename Block>
-requires requires(const Block& b) {
-    b.lines;
-}
-std::optional<SdpSummary> parse_sdp_block(const Block& block) {
-    return parse_sdp_lines(block.lines);
-}
+// The summary of an SDP block's body.
+std::optional<SdpSummary> parse_sdp_block(const SdpBlock& block);
 
 // The encoding names of every media line's codecs, in order (events,
 // unnamed payload types and T.38 entries left out): what --codec matches.

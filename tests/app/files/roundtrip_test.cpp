@@ -120,4 +120,56 @@ TEST(Roundtrip, PlainAndXzTwinReadBackLineForLine) {
     }
 }
 
+std::string run_capture(const std::string& command, int& status) {
+    std::string out;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        status = -1;
+        return out;
+    }
+    char buf[65536];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) out.append(buf, n);
+    status = ::pclose(pipe);
+    return out;
+}
+
+// A generated log with cut records and Latin-1 caller names, and its xz
+// twin, read back line for line as `xz -dc` gives them.
+TEST(Roundtrip, GeneratedLogAndXzTwinMatchXzDecompression) {
+#ifndef TESSLY_LOGGEN
+    GTEST_SKIP() << "no log generator";
+#else
+    ScratchDir dir;
+    const auto plain = dir / "freeswitch.log";
+    const auto twin = dir / "freeswitch.log.2024-03-05-14-07-09.xz";
+    int status = 0;
+    run_capture(std::string(TESSLY_LOGGEN) + " --out '" + plain.string() +
+                    "' --size 3M --seed 7 --cut-rate 0.3 --bad-utf8-rate 0.3 2>&1",
+                status);
+    if (status != 0 || !std::filesystem::exists(plain)) GTEST_SKIP() << "log generator failed";
+    run_capture("xz -1 -k -c '" + plain.string() + "' > '" + twin.string() + "'", status);
+    if (status != 0) GTEST_SKIP() << "no xz tool";
+    const std::string decompressed = run_capture("xz -dc '" + twin.string() + "'", status);
+    ASSERT_EQ(status, 0);
+    const Lines expected = expected_lines(decompressed);
+    std::size_t replaced = 0;
+    for (const std::string& line : expected)
+        replaced += line.find("\xEF\xBF\xBD") != std::string::npos;
+    EXPECT_GT(replaced, 0u) << "the generated log should hold invalid bytes";
+
+    for (const auto& path : {plain, twin}) {
+        LogCapture log;
+        auto opened = open_lines(path);
+        ASSERT_TRUE(opened) << opened.error;
+        const Lines got = drain(*opened.value);
+        ASSERT_EQ(got.size(), expected.size()) << path;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            ASSERT_EQ(got[i], expected[i]) << path << " line " << i;
+        for (const std::string& r : log.records())
+            EXPECT_EQ(r.rfind("warning: invalid UTF-8", 0), 0u) << r;
+    }
+#endif
+}
+
 }  // namespace

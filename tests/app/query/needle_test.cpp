@@ -16,6 +16,13 @@ NeedleMatcher build(std::vector<std::string> needles) {
     return std::get<NeedleMatcher>(std::move(built));
 }
 
+// The same set padded with needles that never occur, so that it is searched by the
+// automaton rather than by one scan per needle.
+std::vector<std::string> padded(std::vector<std::string> needles) {
+    while (needles.size() <= NeedleMatcher::kMaxScans) needles.push_back("\x01\x02");
+    return needles;
+}
+
 char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
@@ -76,6 +83,10 @@ TEST(NeedleMatcher, FixedCases) {
     for (const auto& c : cases) {
         EXPECT_EQ(build(c.needles).found_in(c.text), c.found)
             << "needles[0]=" << (c.needles.empty() ? "" : c.needles[0]) << " text=" << c.text;
+        if (!c.needles.empty()) {
+            EXPECT_EQ(build(padded(c.needles)).found_in(c.text), c.found)
+                << "automaton, needles[0]=" << c.needles[0] << " text=" << c.text;
+        }
         EXPECT_EQ(naive_found(c.needles, c.text), c.found) << "the table itself is wrong";
     }
 }
@@ -92,7 +103,8 @@ TEST(NeedleMatcher, AgreesWithNaiveSearch) {
     };
     for (int round = 0; round < 3000; ++round) {
         std::vector<std::string> needles;
-        const int count = 1 + static_cast<int>(rng() % 3);
+        // One needle, a few (one scan each) or more (the automaton).
+        const int count = 1 + static_cast<int>(rng() % 12);
         for (int i = 0; i < count; ++i) needles.push_back(random_text(1 + rng() % 5));
         const NeedleMatcher m = build(needles);
         for (std::size_t len = 0; len < 70; len += 1 + rng() % 4) {

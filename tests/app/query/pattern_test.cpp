@@ -54,6 +54,23 @@ TEST(PatternSet, AttachedLinesOnlyWhenAllowed) {
     EXPECT_FALSE(spanning.in_scope("a=rtpmap:0 PCMU/8000", Lines{"v=0"}, true));
 }
 
+TEST(PatternSet, OnLogEntries) {
+    tessly::core::LogEntry entry;
+    entry.uuid = "a0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d";
+    entry.message = "Local SDP:";
+    entry.attached.add("a0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d v=0");
+    entry.attached.add("a0b1c2d3-e4f5-4a6b-8c7d-9e0f1a2b3c4d a=rtpmap:9 G722/8000");
+    const PatternSet set = patterns("g722", "rtpmap");
+    EXPECT_FALSE(set.in_scope(entry, false));
+    EXPECT_TRUE(set.in_scope(entry, true));
+    EXPECT_FALSE(set.uuid_column_hit(entry));
+    EXPECT_TRUE(patterns("A0B1C2D3", "^a0b1").uuid_column_hit(entry));
+
+    entry.uuid.reset();  // a system line: its UUID column is empty text
+    EXPECT_FALSE(patterns("A0B1C2D3", std::nullopt).uuid_column_hit(entry));
+    EXPECT_TRUE(patterns(std::nullopt, "^$").uuid_column_hit(entry));
+}
+
 TEST(PatternSet, ReplacingAndRefusing) {
     PatternSet set = patterns("first", "alpha");
     EXPECT_EQ(set.set_fixed("second"), std::nullopt);

@@ -70,6 +70,11 @@ TEST(DialString, ParsesFreeSwitchDialStrings) {
         {"", ""},
         {"[a=b]", ""},
         {"sofia/internal/1000@[::1]:5060", "sofia/internal/1000@[::1]:5060"},
+        // as the log generator writes them
+        {"{origination_uuid=83f8a3b4-8e31-428a-b61c-d21f7de52d05}user/1001@pbx.example.com",
+         "{origination_uuid=83f8a3b4-8e31-428a-b61c-d21f7de52d05} user/1001@pbx.example.com"},
+        {"sofia/gateway/carrier/$1", "sofia/gateway/carrier/$1"},
+        {"loopback/9664", "loopback/9664"},
         // unbalanced brackets and braces: no parse
         {"{a=b", "<none>"},
         {"{a={b}user/1", "<none>"},

@@ -158,16 +158,13 @@ TEST(LineSpans, OffsetsIntoTheWholeLine) {
     EXPECT_TRUE(line_spans("", 0).empty());
 }
 
-struct FakeEntry {
-    std::string message;
-    std::vector<std::string> attached;
-};
-
 TEST(EntrySpans, MessageFirstThenEachLine) {
     const std::string u = kU;
-    FakeEntry entry{
-        "Processing 1000 <1000>->1001 in context default",
-        {u + " Caller-Caller-ID-Name: [Bob]", "nothing here", "Channel-Name: [sofia/x]"}};
+    LogEntry entry;
+    entry.message = "Processing 1000 <1000>->1001 in context default";
+    entry.attached.add(u + " Caller-Caller-ID-Name: [Bob]");
+    entry.attached.add("nothing here");
+    entry.attached.add("Channel-Name: [sofia/x]");
     auto spans = entry_spans(entry);
     ASSERT_EQ(spans.size(), 6u);
     EXPECT_FALSE(spans[0].origin);

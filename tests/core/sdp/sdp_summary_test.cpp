@@ -11,10 +11,6 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-struct Block {
-    std::vector<std::string> lines;
-};
-
 std::optional<SdpSummary> summarize(std::string_view text) {
     std::string error;
     auto s = summarize_sdp(text, &error);
@@ -220,12 +216,12 @@ TEST(SdpSummary, HugeFormatListIsReadOnce) {
 }
 
 TEST(SdpSummary, BlockLinesAreJoined) {
-    Block block{{"", "v=0", "m=audio 1 RTP/AVP 0", "a=sendonly", "  "}};
+    SdpBlock block{SdpDirection::Local, {"", "v=0", "m=audio 1 RTP/AVP 0", "a=sendonly", "  "}};
     auto s = parse_sdp_block(block);
     ASSERT_TRUE(s);
     EXPECT_EQ(s->media.at(0).direction, MediaDirection::SendOnly);
-    EXPECT_FALSE(parse_sdp_block(Block{{" ", "", "\t"}}));
-    EXPECT_FALSE(parse_sdp_block(Block{}));
+    EXPECT_FALSE(parse_sdp_block(SdpBlock{SdpDirection::Remote, {" ", "", "\t"}}));
+    EXPECT_FALSE(parse_sdp_block(SdpBlock{}));
 }
 
 // Every SDP body FreeSWITCH logged in the real logs summarises.
