@@ -10,10 +10,16 @@ expect_eq "version text" "tessly 0.14.3" "$(cat "$work/out")"
 "$TESSLY" search --level >/dev/null 2>&1; expect_eq "missing value exits 2" 2 $?
 "$TESSLY" --dir "$work/missing" list >/dev/null 2>"$work/err"; expect_eq "unreadable dir exits 1" 1 $?
 expect_contains "unreadable dir message" "$(cat "$work/err")" "tessly: $work/missing: No such file or directory"
-for cmd in "search x" "read f" "tail" "monitor --dump"; do
+for cmd in "search x" "monitor --dump"; do
     "$TESSLY" --dir "$work" $cmd >/dev/null 2>"$work/err"; expect_eq "$cmd not built yet exits 1" 1 $?
     expect_eq "$cmd message" "tessly: ${cmd%% *} is not implemented yet" "$(cat "$work/err")"
 done
+
+"$TESSLY" --dir "$work" read nope.log >/dev/null 2>"$work/err"; expect_eq "missing file exits 1" 1 $?
+expect_eq "missing file message" "tessly: $work/nope.log: No such file or directory" "$(cat "$work/err")"
+"$TESSLY" --dir "$work" tail >/dev/null 2>"$work/err"; expect_eq "missing active log exits 1" 1 $?
+"$TESSLY" read -l warn - </dev/null >/dev/null 2>"$work/err"; expect_eq "invalid level exits 2" 2 $?
+expect_contains "invalid level message" "$(cat "$work/err")" "invalid log level: warn"
 
 # --- list: active log, rotated plain and xz files; a symlink and a look-alike are ignored
 logs="$work/logs"

@@ -1,0 +1,215 @@
+#include "app/output/entry_printer.h"
+
+#include <fmt/format.h>
+
+#include "app/output/color.h"
+#include "app/output/output_sink.h"
+#include "core/domain/array_value.h"
+#include "core/domain/channel_state.h"
+#include "core/domain/dial_string.h"
+#include "core/sdp/sdp_summary.h"
+
+namespace tessly::app {
+namespace {
+
+using core::LogEntry;
+
+constexpr std::string_view kIndent = "         ";  // nine blanks under the entry line
+constexpr std::size_t kMaxArrayItems = 4000;
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// "2024-03-05 14:07:09.123456" shows as "14:07:09.123456".
+std::string_view time_text(std::string_view timestamp) {
+    return timestamp.size() > 10 ? timestamp.substr(11) : timestamp;
+}
+
+// "Dialplan: sofia/internal/1000@x parsing [...]" splits after the channel
+// name: the head goes on the entry line, the tail is a trace step.
+struct DialplanSplit {
+    std::string_view head, tail;
+};
+std::optional<DialplanSplit> dialplan_split(std::string_view text) {
+    if (!starts_with(text, "Dialplan: ") && !starts_with(text, "Chatplan: ")) return std::nullopt;
+    const auto blank = text.find(' ', 10);
+    if (blank == std::string_view::npos) return std::nullopt;
+    return DialplanSplit{text.substr(0, blank), text.substr(blank + 1)};
+}
+
+class EntryRenderer {
+  public:
+    EntryRenderer(std::string& out, const PrintOptions& options, const LogEntry& entry,
+                  const core::SessionView* view)
+        : out_(out), o_(options), p_(Palette::choose(!options.no_color)), e_(entry), view_(view) {}
+
+    void render() {
+        const auto category = e_.classification.category();
+        if (category == core::Category::FileChange || category == core::Category::DateChange) {
+            line(p_.dim(), "── ", e_.message);
+            return;
+        }
+        const bool list = lists_attached_lines();
+        const auto split = list ? dialplan_split(e_.message) : std::nullopt;
+        entry_line(split ? split->head : std::string_view(e_.message));
+        if (o_.blocks && e_.block) expand_block();
+        if (o_.blocks) dial_string_breakdown();
+        if (o_.session && view_) session_annotation();
+        for (const auto& w : e_.warnings) line(p_.warn_color(), "    WARN ", core::display(w));
+        if (list) {
+            if (split) listed_line(split->tail);
+            for (std::string_view l : e_.attached) listed_line(l);
+        } else if (!e_.attached.empty() && !(o_.blocks && e_.block)) {
+            line(p_.dim(), kIndent, fmt::format("({} attached lines)", e_.attached.size()));
+        }
+    }
+
+  private:
+    bool lists_attached_lines() const {
+        return e_.attached.size() == 1 || (o_.blocks && !e_.block && !e_.attached.empty());
+    }
+
+    // One output line: colour, texts, reset, line feed.
+    template <typename... Parts>
+    void line(std::string_view color, const Parts&... parts) {
+        out_ += color;
+        (out_.append(std::string_view(parts)), ...);
+        out_ += p_.reset();
+        out_ += '\n';
+    }
+
+    void entry_line(std::string_view message) {
+        const auto level_color = p_.level_color(e_.level);
+        const std::string_view level = e_.level ? core::level_name(*e_.level) : "-";
+        if (o_.line_numbers)
+            fmt::format_to(std::back_inserter(out_), "{}L{:>6} ", level_color, e_.line_number);
+        std::string uuid;
+        if (e_.uuid)
+            uuid = p_.uuid_color(*e_.uuid);
+        else
+            uuid = fmt::format("{}-{}", p_.dim(), p_.reset());
+        const Colored text = p_.color_uuids(message, level_color);
+        fmt::format_to(std::back_inserter(out_), "{}{:>15} {:>7}{} {} {}[{}]{} {}{}{}\n",
+                       level_color, time_text(e_.timestamp), level, p_.reset(), uuid, level_color,
+                       core::display(e_.classification), p_.reset(), level_color, text.text(),
+                       p_.reset());
+    }
+
+    void expand_block() {
+        if (const auto* cd = std::get_if<core::ChannelDataBlock>(&*e_.block)) {
+            for (const auto& [name, value] : cd->fields)
+                line(p_.block_green(), kIndent, "field  ", name, ": ", value);
+            for (const auto& [name, value] : cd->variables)
+                line(p_.block_green(), kIndent, "var    ", name, ": ", value);
+        } else if (const auto* sdp = std::get_if<core::SdpBlock>(&*e_.block)) {
+            line(p_.block_bright(), kIndent, "sdp    ", core::sdp_direction_name(sdp->direction),
+                 fmt::format(" ({} lines)", sdp->lines.size()));
+            if (const auto summary = core::parse_sdp_block(*sdp))
+                for (const auto& s : core::sdp_summary_lines(*summary))
+                    line(p_.block_bright(), kIndent, "sdp    ", s);
+            for (const auto& l : sdp->lines) line(p_.block_bright(), kIndent, "sdp    ", l);
+        } else if (const auto* codec = std::get_if<core::CodecNegotiationBlock>(&*e_.block)) {
+            line(p_.block_yellow(), kIndent, "codec  ", core::media_kind_name(codec->media),
+                 fmt::format(": {} comparisons, {} matched, {} near", codec->comparisons.size(),
+                             codec->matches.size(), codec->near_matches.size()));
+            for (const auto& c : codec->comparisons)
+                line(p_.block_yellow(), kIndent, "codec  ", core::display(c.first), "  vs  ",
+                     core::display(c.second));
+            for (const auto& m : codec->matches)
+                line(p_.block_yellow(), kIndent, "codec  MATCH ", core::display(m));
+            for (const auto& m : codec->near_matches)
+                line(p_.block_yellow(), kIndent, "codec  NEAR  ", core::display(m));
+        }
+    }
+
+    void dial_string_breakdown() {
+        const auto* execute = e_.classification.get<core::ExecutePayload>();
+        if (!execute || (execute->application != "bridge" && execute->application != "att_xfer"))
+            return;
+        const auto dial = core::parse_dial_string(execute->arguments);
+        if (!dial) return;
+        for (const auto& v : dial->variables) {
+            const auto items = core::parse_array_value(v.value);
+            if (items && items->size() >= 2 && items->size() <= kMaxArrayItems) {
+                line(p_.dial_color(), kIndent, "dial   ", v.name,
+                     fmt::format(": ({} entries)", items->size()));
+                for (auto item : *items) line(p_.dim(), kIndent, "dial     ", item);
+            } else {
+                line(p_.dial_color(), kIndent, "dial   ", v.name, ": ", p_.dim(), v.value);
+            }
+        }
+        const auto groups = dial->groups.size();
+        for (std::size_t g = 0; g < groups; ++g) {
+            const auto legs = dial->groups[g].legs.size();
+            std::string label;
+            if (groups == 1)
+                label = legs == 1 ? "endpoint" : fmt::format("endpoints ({} simultaneous)", legs);
+            else
+                label = fmt::format("failover {} of {}", g + 1, groups) +
+                        (legs > 1 ? fmt::format(" ({} simultaneous)", legs) : "");
+            line(p_.dial_color(), kIndent, "dial   ", label);
+            for (const auto& leg : dial->groups[g].legs) {
+                std::string ext;
+                if (auto presence = core::find_dial_variable(leg.variables, "presence_id"))
+                    ext = "ext=" + std::string(presence->substr(0, presence->find('@'))) + " ";
+                line(p_.dim(), kIndent, "dial     ", ext, core::render_endpoint(leg));
+            }
+        }
+    }
+
+    void session_annotation() {
+        std::vector<std::string> parts;
+        const auto& v = *view_;
+        if (v.context) parts.push_back("ctx=" + *v.context);
+        if (v.first_destination) parts.push_back("dest=" + *v.first_destination);
+        if (v.channel_state)
+            parts.push_back("state=" + std::string(core::channel_state_name(*v.channel_state)));
+        if (v.channel_name) parts.push_back("ch=" + *v.channel_name);
+        if (v.conference) {
+            parts.push_back("conf=" + v.conference->name);
+            if (v.conference->member_id)
+                parts.push_back("member=" + std::to_string(*v.conference->member_id));
+        }
+        if (parts.empty()) return;
+        line(p_.dim(), kIndent, "session ", fmt::format("{}", fmt::join(parts, " ")));
+    }
+
+    // An attached line as listed: without the entry's UUID prefix, a dialplan
+    // step without its "Dialplan: channel" head.
+    void listed_line(std::string_view text) {
+        if (e_.uuid && starts_with(text, *e_.uuid) && text.size() > e_.uuid->size() &&
+            text[e_.uuid->size()] == ' ')
+            text.remove_prefix(e_.uuid->size() + 1);
+        if (auto split = dialplan_split(text)) text = split->tail;
+        attached_line(text);
+    }
+
+    void attached_line(std::string_view text) {
+        const Colored uuids = p_.color_uuids(text, p_.dim());
+        const Colored marked = p_.color_markers(uuids.text(), p_.dim());
+        line(p_.dim(), kIndent, marked.text());
+    }
+
+    std::string& out_;
+    const PrintOptions& o_;
+    const Palette& p_;
+    const LogEntry& e_;
+    const core::SessionView* view_;
+};
+
+}  // namespace
+
+void render_entry(std::string& out, const PrintOptions& options, const LogEntry& entry,
+                  const core::SessionView* view) {
+    EntryRenderer(out, options, entry, view).render();
+}
+
+void print_entry(const PrintOptions& options, OutputSink& sink, const LogEntry& entry,
+                 const core::SessionView* view) {
+    std::string text;
+    render_entry(text, options, entry, view);
+    sink.write(text);
+}
+
+}  // namespace tessly::app

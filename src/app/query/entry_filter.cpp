@@ -1,0 +1,229 @@
+#include "app/query/entry_filter.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <iostream>
+
+#include "app/error.h"
+#include "app/files/date_range.h"
+#include "core/sdp/sdp_summary.h"
+
+namespace tessly::app {
+namespace {
+
+std::string ascii_lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+[[noreturn]] void invalid(const std::string& first, const std::string& second = {}) {
+    std::cerr << first << '\n';
+    if (!second.empty()) std::cerr << second << '\n';
+    throw UsageError(first);
+}
+
+std::string category_list() {
+    std::string names;
+    for (auto c : core::all_categories()) {
+        if (!names.empty()) names += ", ";
+        names += core::category_name(c);
+    }
+    return names;
+}
+
+std::shared_ptr<const NeedleMatcher> compile_needles(const std::vector<std::string>& values,
+                                                     std::string& error) {
+    auto built = NeedleMatcher::build(values);
+    if (auto* e = std::get_if<std::string>(&built)) {
+        error = fmt::format("cannot build a matcher for {} pattern(s): {}", values.size(), *e);
+        return nullptr;
+    }
+    return std::make_shared<const NeedleMatcher>(std::move(std::get<NeedleMatcher>(built)));
+}
+
+}  // namespace
+
+std::string entry_date_key(std::string_view t) {
+    auto starts_char = [&](std::size_t i) {
+        return (static_cast<unsigned char>(t[i]) & 0xC0) != 0x80;
+    };
+    if (t.size() >= 19 && starts_char(10) && starts_char(11) &&
+        (t.size() == 19 || starts_char(19))) {
+        std::string key(t.substr(0, 10));
+        key += '-';
+        for (char c : t.substr(11, 8)) key += c == ':' ? '-' : c;
+        return key;
+    }
+    std::string key(t);
+    for (char& c : key)
+        if (c == ' ' || c == ':' || c == 'T') c = '-';
+    while (!key.empty() && key.back() == '-') key.pop_back();
+    return key;
+}
+
+EntryFilter EntryFilter::build(const FilterArgs& args, const std::optional<std::string>& from,
+                               const std::optional<std::string>& until) {
+    EntryFilter f;
+    if (args.level) {
+        f.min_level_ = core::parse_level(*args.level);
+        if (!f.min_level_)
+            invalid("invalid log level: " + *args.level,
+                    "valid levels: " + std::string(core::level_names()));
+    }
+    for (const auto& name : args.category) {
+        const auto c = core::parse_category(name);
+        if (!c) invalid("invalid category: " + name, "valid categories: " + category_list());
+        f.categories_.push_back(*c);
+    }
+    if (args.grep)
+        if (auto error = f.patterns_.set_regex(*args.grep)) invalid("invalid regex: " + *error);
+    if (from) f.from_key_ = bound_key(*from, BoundSide::Lower);
+    if (until) f.until_key_ = bound_key(*until, BoundSide::Upper);
+
+    std::optional<std::string> error;
+    if (!args.uuid.empty()) error = f.set_uuids(args.uuid);
+    if (!error && args.fgrep) error = f.patterns_.set_fixed(*args.fgrep);
+    for (const auto& codec : args.codec) f.codecs_.push_back(ascii_lower(codec));
+    if (!error) error = f.patterns_.build_probe();
+    if (error) invalid("tessly: " + *error);
+    f.match_blocks_ = args.match_blocks;
+    return f;
+}
+
+std::optional<std::string> EntryFilter::set_fixed_pattern(std::string text) {
+    return patterns_.set_fixed(std::move(text));
+}
+
+std::optional<std::string> EntryFilter::set_uuids(std::vector<std::string> uuids) {
+    std::string error;
+    auto needles = compile_needles(uuids, error);
+    if (!needles) return error;
+    uuid_values_ = std::move(uuids);
+    uuid_needles_ = std::move(needles);
+    return std::nullopt;
+}
+
+EntryFilter EntryFilter::widened_for_related() const {
+    EntryFilter copy = *this;
+    copy.categories_.clear();
+    copy.uuid_column_only_ = false;
+    copy.match_blocks_ = true;
+    return copy;
+}
+
+bool EntryFilter::codec_test(const core::LogEntry& entry) const {
+    if (!entry.block) return false;
+    auto any_name_has_value = [&](std::string_view name) {
+        const std::string lower = ascii_lower(name);
+        return std::any_of(codecs_.begin(), codecs_.end(), [&](const std::string& value) {
+            return lower.find(value) != std::string::npos;
+        });
+    };
+    if (const auto* n = std::get_if<core::CodecNegotiationBlock>(&*entry.block)) {
+        for (const auto& c : n->comparisons)
+            if (any_name_has_value(c.first.name) || any_name_has_value(c.second.name)) return true;
+        for (const auto& m : n->matches)
+            if (any_name_has_value(m.name)) return true;
+        for (const auto& m : n->near_matches)
+            if (any_name_has_value(m.name)) return true;
+        return false;
+    }
+    if (const auto* sdp = std::get_if<core::SdpBlock>(&*entry.block)) {
+        const auto summary = core::parse_sdp_block(*sdp);
+        if (!summary) return false;
+        for (auto name : core::sdp_codec_names(*summary))
+            if (any_name_has_value(name)) return true;
+    }
+    return false;
+}
+
+bool EntryFilter::date_test(const core::LogEntry& entry) const {
+    if ((!from_key_ && !until_key_) || entry.timestamp.empty()) return true;
+    const std::string key = entry_date_key(entry.timestamp);
+    if (from_key_ && key < *from_key_) return false;
+    if (until_key_ && key > *until_key_) return false;
+    return true;
+}
+
+bool EntryFilter::passes_base(const core::LogEntry& entry) const {
+    if (min_level_ && entry.level && *entry.level < *min_level_) return false;
+    if (!categories_.empty() && std::find(categories_.begin(), categories_.end(),
+                                          entry.classification.category()) == categories_.end())
+        return false;
+    if (!codecs_.empty() && !codec_test(entry)) return false;
+    return date_test(entry);
+}
+
+bool EntryFilter::uuid_in_column(const core::LogEntry& entry) const {
+    return uuid_needles_->found_in(entry.uuid ? std::string_view(*entry.uuid) : std::string_view());
+}
+
+bool EntryFilter::uuid_elsewhere(const core::LogEntry& entry) const {
+    if (uuid_needles_->found_in(entry.message)) return true;
+    for (std::string_view line : entry.attached)
+        if (uuid_needles_->found_in(line)) return true;
+    return false;
+}
+
+bool EntryFilter::pattern_in_scope(const core::LogEntry& entry, bool with_attached) const {
+    return patterns_.in_scope(entry.message, entry.attached, with_attached);
+}
+
+bool EntryFilter::matches(const core::LogEntry& entry) const {
+    if (!passes_base(entry)) return false;
+    if (uuid_needles_ && !uuid_in_column(entry) && (uuid_column_only_ || !uuid_elsewhere(entry)))
+        return false;
+    return pattern_in_scope(entry, match_blocks_);
+}
+
+Verdict EntryFilter::verdict(const core::LogEntry& entry) const {
+    if (!passes_base(entry)) return Verdict::no_match();
+    if (uuid_needles_ && !uuid_in_column(entry)) {
+        if (!uuid_column_only_) {
+            if (!uuid_elsewhere(entry)) return Verdict::no_match();
+        } else {
+            if (!pattern_in_scope(entry, match_blocks_)) return Verdict::no_match();
+            return uuid_elsewhere(entry) ? Verdict::kept_out(KeptOutReason::UuidElsewhere)
+                                         : Verdict::no_match();
+        }
+    }
+    if (pattern_in_scope(entry, match_blocks_)) return Verdict::match();
+    // The pattern exists (an empty set is always in scope) but is not where
+    // the user looked: say where it is.
+    if (patterns_.uuid_column_hit(entry.uuid ? std::string_view(*entry.uuid) : std::string_view()))
+        return Verdict::kept_out(KeptOutReason::UuidColumn);
+    if (!match_blocks_ && pattern_in_scope(entry, true))
+        return Verdict::kept_out(KeptOutReason::BlockLines);
+    return Verdict::no_match();
+}
+
+void report_kept_out(const EntryFilter& filter, std::string_view scope_label, bool related_given,
+                     const KeptOutCounts& counts) {
+    if (auto n = counts[KeptOutReason::UuidColumn]) {
+        std::cerr << fmt::format(
+            "note: {} more entries carry this pattern in the channel-UUID column, which {} does "
+            "not search\n",
+            n, scope_label);
+        if (auto uuid = filter.patterns().uuid_hint(filter.uuid_values()))
+            std::cerr << "hint: rerun with -u " << *uuid << '\n';
+    }
+    if (auto n = counts[KeptOutReason::BlockLines]) {
+        std::cerr << fmt::format(
+            "note: {} more entries carry this pattern in attached block lines, which {} does not "
+            "search\nhint: rerun with --match-blocks\n",
+            n, scope_label);
+    }
+    if (auto n = counts[KeptOutReason::UuidElsewhere]) {
+        const char* what = filter.uuid_values().size() == 1 ? "this UUID" : "a filtered UUID";
+        std::cerr << fmt::format(
+            "note: {} more entries name {} in a message or block line, which -u does not "
+            "search\n",
+            n, what);
+        if (!related_given) std::cerr << "hint: --related expands to the legs those entries name\n";
+    }
+}
+
+}  // namespace tessly::app

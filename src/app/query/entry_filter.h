@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/cli/cli.h"
+#include "app/query/needle.h"
+#include "app/query/pattern.h"
+#include "core/entry/log_entry.h"
+#include "core/level.h"
+#include "core/message/category.h"
+
+namespace tessly::app {
+
+// Why an entry that nearly matched was not printed.
+enum class KeptOutReason : std::uint8_t {
+    UuidColumn,     // the pattern is only in the channel-UUID column
+    BlockLines,     // the pattern is only in attached lines, without --match-blocks
+    UuidElsewhere,  // a --uuid value is only in the message or an attached line
+};
+
+struct Verdict {
+    enum class Kind : std::uint8_t { Match, KeptOut, NoMatch };
+    Kind kind = Kind::NoMatch;
+    KeptOutReason reason = KeptOutReason::UuidColumn;  // with KeptOut
+
+    static Verdict match() { return {Kind::Match}; }
+    static Verdict no_match() { return {Kind::NoMatch}; }
+    static Verdict kept_out(KeptOutReason r) { return {Kind::KeptOut, r}; }
+};
+
+struct KeptOutCounts {
+    std::array<std::uint64_t, 3> by_reason{};
+    void add(KeptOutReason r) { ++by_reason[static_cast<std::size_t>(r)]; }
+    std::uint64_t operator[](KeptOutReason r) const {
+        return by_reason[static_cast<std::size_t>(r)];
+    }
+};
+
+// Decides which entries `search`, `read` and `tail` print: level, category,
+// codec and date tests, then channel-UUID needles and the text patterns. All
+// kinds combine with AND, the values of one repeatable option with OR.
+class EntryFilter {
+  public:
+    // Validates and compiles the options. An invalid level, category or regex
+    // prints its message on standard error and throws UsageError (status 2); a
+    // matcher that cannot be built throws UsageError after "tessly: {error}".
+    static EntryFilter build(const FilterArgs& args, const std::optional<std::string>& from,
+                             const std::optional<std::string>& until);
+
+    // The positional PATTERN of `search`; returns the error text on failure.
+    std::optional<std::string> set_fixed_pattern(std::string text);
+    // Replaces the --uuid values (the legs --related found).
+    std::optional<std::string> set_uuids(std::vector<std::string> uuids);
+    // The filter related-leg discovery starts from: UUIDs anywhere, patterns in
+    // attached lines too, any category.
+    EntryFilter widened_for_related() const;
+
+    bool passes_base(const core::LogEntry& entry) const;
+    bool matches(const core::LogEntry& entry) const;
+    Verdict verdict(const core::LogEntry& entry) const;
+
+    const std::vector<std::string>& uuid_values() const { return uuid_values_; }
+    const PatternSet& patterns() const { return patterns_; }
+
+  private:
+    bool codec_test(const core::LogEntry& entry) const;
+    bool date_test(const core::LogEntry& entry) const;
+    bool uuid_in_column(const core::LogEntry& entry) const;
+    bool uuid_elsewhere(const core::LogEntry& entry) const;
+    bool pattern_in_scope(const core::LogEntry& entry, bool with_attached) const;
+
+    std::vector<std::string> uuid_values_;
+    std::vector<core::Category> categories_;
+    std::vector<std::string> codecs_;
+    std::optional<std::string> from_key_, until_key_;
+    std::shared_ptr<const NeedleMatcher> uuid_needles_;
+    PatternSet patterns_;
+    bool uuid_column_only_ = true;
+    bool match_blocks_ = false;
+    std::optional<core::Level> min_level_;
+};
+
+// The end-of-run notes on standard error about entries a narrower scope kept
+// out, with hints on how to widen it.
+void report_kept_out(const EntryFilter& filter, std::string_view scope_label, bool related_given,
+                     const KeptOutCounts& counts);
+
+// An entry's timestamp as a date key: "2024-03-05 14:07:09.123456" gives
+// 2024-03-05-14-07-09.
+std::string entry_date_key(std::string_view timestamp);
+
+}  // namespace tessly::app

@@ -1,0 +1,151 @@
+#include "app/query/query_driver.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/error.h"
+#include "app/files/file_lines.h"
+#include "app/files/follower.h"
+#include "app/output/color.h"
+#include "app/output/output_sink.h"
+#include "app/query/context_printer.h"
+#include "core/entry/entry_stream.h"
+#include "core/entry/source_chain.h"
+#include "core/session/session_tracker.h"
+
+namespace tessly::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+PrintOptions print_options(const Cli& cli, const FilterArgs& args) {
+    PrintOptions o;
+    o.no_color = !use_color(cli.color_choice());
+    o.blocks = args.blocks;
+    o.session = args.session;
+    o.line_numbers = args.line_numbers;
+    return o;
+}
+
+fs::path active_log(const Cli& cli) {
+    return fs::path(cli.dir) / "freeswitch.log";
+}
+
+// A relative name that does not exist here is looked for in the log directory.
+fs::path resolve_input(const Cli& cli, const std::string& file) {
+    const fs::path path(file);
+    if (path.is_absolute()) return path;
+    std::error_code ec;
+    if (fs::exists(path, ec)) return path;
+    return fs::path(cli.dir) / path;
+}
+
+std::string read_scope_label(const FilterArgs& args) {
+    if (!args.fgrep) return "--grep";
+    if (!args.grep) return "--fgrep";
+    return "--fgrep/--grep";
+}
+
+void read_command(const Cli& cli, OutputSink& sink) {
+    const FilterArgs& args = cli.read.filter;
+    const EntryFilter filter = EntryFilter::build(args, std::nullopt, std::nullopt);
+    std::vector<ScanSource> sources;
+    if (cli.read.file && *cli.read.file == "-") {
+        sources.push_back({"-", stdin_lines()});
+    } else {
+        const fs::path path = cli.read.file ? resolve_input(cli, *cli.read.file) : active_log(cli);
+        auto opened = open_lines(path);
+        if (!opened) throw Error(path.string() + ": " + opened.error);
+        sources.push_back({path.string(), std::move(opened.value)});
+    }
+    const RunTally tally =
+        scan(sink, std::move(sources), filter, print_options(cli, args), args, 0, 0);
+    report_kept_out(filter, read_scope_label(args), false, tally.kept_out);
+    print_summary(tally, args.stats, args.unclassified);
+}
+
+void tail_command(const Cli& cli, OutputSink& sink) {
+    const FilterArgs& args = cli.tail.filter;
+    const EntryFilter filter = EntryFilter::build(args, std::nullopt, std::nullopt);
+    const fs::path path = cli.tail.file ? fs::path(*cli.tail.file) : active_log(cli);
+    auto opened = open_tail(path, cli.tail.lines);
+    if (!opened) throw Error(path.string() + ": " + opened.error);
+
+    // A quiet switch must not sit on the entry an operator waits for: when the
+    // follower goes idle, the stream hands out the entry it holds.
+    core::EntryStream stream(std::move(opened.value), args.unclassified);
+    core::SessionTracker tracker;
+    const PrintOptions options = print_options(cli, args);
+    try {
+        while (auto entry = stream.next()) {
+            const core::TrackedEntry tracked = tracker.track(std::move(*entry));
+            if (args.stats || !filter.matches(tracked.entry)) continue;
+            print_entry(options, sink, tracked.entry, tracked.view.get());
+            sink.flush();
+        }
+    } catch (const BrokenPipe&) {
+    }
+}
+
+}  // namespace
+
+RunTally scan(OutputSink& sink, std::vector<ScanSource> sources, const EntryFilter& filter,
+              const PrintOptions& options, const FilterArgs& args, std::size_t after,
+              std::size_t before) {
+    std::vector<std::pair<std::unique_ptr<core::LineSource>, std::string>> named;
+    for (auto& s : sources) named.emplace_back(std::move(s.lines), std::move(s.name));
+    auto chain = std::make_unique<core::SourceChain>(std::move(named));
+    const std::shared_ptr<const core::SourceBoundaries> boundaries = chain->boundaries();
+    core::EntryStream stream(std::move(chain), args.unclassified);
+
+    ContextPrinter printer(
+        options, sink, filter,
+        [boundaries](std::uint64_t line) -> std::optional<std::string_view> {
+            if (auto source = core::source_of(*boundaries, line)) return source->name;
+            return std::nullopt;
+        },
+        before, after, args.stats);
+    std::optional<core::SessionTracker> tracker;
+    if (args.session) tracker.emplace();
+
+    try {
+        while (auto entry = stream.next()) {
+            if (tracker) {
+                const core::TrackedEntry tracked = tracker->track(std::move(*entry));
+                printer.handle(tracked.entry, tracked.view.get());
+            } else {
+                printer.handle(*entry, nullptr);
+            }
+        }
+        sink.flush();
+    } catch (const BrokenPipe&) {
+        // The reader went away (head, a pager that quit): stop reading.
+    }
+
+    RunTally tally;
+    tally.seen = printer.seen();
+    tally.matched = printer.matched();
+    tally.kept_out = printer.kept_out();
+    tally.field_spans = printer.field_spans();
+    tally.lines_read = stream.counters().lines_read;
+    tally.orphan_lines = stream.counters().orphan_lines;
+    tally.session_count = tracker ? tracker->session_count() : 0;
+    if (args.unclassified) tally.unclassified_lines = stream.unclassified_lines();
+    return tally;
+}
+
+void run_query(const Cli& cli, OutputSink& sink) {
+    switch (cli.command) {
+        case Command::Read:
+            read_command(cli, sink);
+            return;
+        case Command::Tail:
+            tail_command(cli, sink);
+            return;
+        default:
+            throw Error("search is not implemented yet");
+    }
+}
+
+}  // namespace tessly::app

@@ -1,0 +1,361 @@
+#include "core/session/session_state.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "core/domain/dial_string.h"
+#include "core/entry/log_entry.h"
+#include "core/fields/processing.h"
+#include "core/line.h"
+#include "core/message/classify.h"
+
+namespace tessly::core {
+namespace {
+
+constexpr std::string_view kVariablePrefix = "variable_";
+
+// Variables read after the fact: conference membership, and the monitor's
+// fallbacks for direction, caller and callee.
+constexpr std::array<std::string_view, 6> kTrackedVariables = {
+    "conference_name", "conference_member_id", "conference_uuid",
+    "direction",       "sip_from_user",        "sip_to_user",
+};
+
+std::string_view trim(std::string_view s) {
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+    return s.substr(0, prefix.size()) == prefix;
+}
+
+// CHANNEL_DATA and variable lines name variables with FreeSWITCH's
+// "variable_" prefix; set and export do not.
+std::string_view without_variable_prefix(std::string_view name) {
+    return name.size() > 8 && starts_with(name, kVariablePrefix) ? name.substr(9) : name;
+}
+
+void store_variable(SessionState& state, std::string_view name, std::string_view value) {
+    // Setting conference_name again, to any value, re-arms it after a leave.
+    if (name == "conference_name") state.left_conference = false;
+    state.variables.set(name, value);
+}
+
+void set_text(std::optional<std::string>& field, std::string_view value) {
+    field.emplace(value);
+}
+
+template <typename T, typename Parse>
+void set_parsed(std::optional<T>& field, std::string_view text, Parse parse, UnreadableKind what,
+                std::vector<EntryWarning>& warnings) {
+    if (auto value = parse(text))
+        field = *value;
+    else
+        warnings.push_back(EntryWarning::unreadable_value(what, text));
+}
+
+template <typename T>
+std::optional<T> decimal(std::string_view text) {
+    T value{};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+    return value;
+}
+
+// --- step 2: what one classified message says -----------------------------
+
+void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry& entry,
+                     std::vector<EntryWarning>& warnings) {
+    constexpr std::string_view kNewChannel = "New Channel ";
+    if (starts_with(text, kNewChannel)) {
+        // "New Channel sofia/internal/1000@10.0.0.1 [6a1c...]": the name runs
+        // up to the last " [".
+        const auto bracket = text.rfind(" [");
+        if (bracket != std::string_view::npos && bracket >= kNewChannel.size() &&
+            !state.channel_name)
+            set_text(state.channel_name,
+                     text.substr(kNewChannel.size(), bracket - kNewChannel.size()));
+    }
+    if (text.find("Hangup ") != std::string_view::npos) {
+        // "Hangup sofia/internal/1000 [CS_EXECUTE] [NORMAL_CLEARING]": the cause
+        // is in the last brackets.
+        const auto open = text.rfind('[');
+        if (open != std::string_view::npos) {
+            const auto close = text.find(']', open);
+            if (close != std::string_view::npos)
+                set_parsed(state.hangup_cause, text.substr(open + 1, close - open - 1),
+                           parse_hangup_cause, UnreadableKind::HangupCause, warnings);
+        }
+    }
+    if (!state.answered_at && text.find("has been answered") != std::string_view::npos)
+        set_text(state.answered_at, entry.timestamp);
+}
+
+void apply_execute(SessionState& state, const MessageView& m) {
+    if (m.application == "set" || m.application == "export") {
+        const auto eq = m.arguments.find('=');
+        if (eq != std::string_view::npos)
+            store_variable(state, m.arguments.substr(0, eq), m.arguments.substr(eq + 1));
+    } else if (m.application == "bridge") {
+        if (auto bridge = parse_bridge_data(m.arguments)) {
+            if (bridge->origination_uuid) state.other_leg = std::move(bridge->origination_uuid);
+            state.bridge_target = std::move(bridge->target);
+        }
+    }
+}
+
+// "parsing [default->1001] continue=false": the context before "->".
+void apply_dialplan(SessionState& state, std::string_view text) {
+    constexpr std::string_view kParsing = "parsing [";
+    if (!starts_with(text, kParsing)) return;
+    const auto close = text.find(']', kParsing.size());
+    if (close == std::string_view::npos) return;
+    const auto inside = text.substr(kParsing.size(), close - kParsing.size());
+    const auto context = inside.substr(0, inside.find("->"));
+    if (!state.first_context) set_text(state.first_context, context);
+    set_text(state.context, context);
+}
+
+void apply_state_change(SessionState& state, std::string_view text,
+                        std::vector<EntryWarning>& warnings) {
+    const auto arrow = text.find(" -> ");
+    if (arrow == std::string_view::npos) return;
+    const auto next = trim(text.substr(arrow + 4));
+    if (text.find("Callstate Change") != std::string_view::npos)
+        set_parsed(state.call_state, next, parse_call_state, UnreadableKind::CallState, warnings);
+    else
+        set_parsed(state.channel_state, next, parse_channel_state, UnreadableKind::ChannelState,
+                   warnings);
+}
+
+void apply_message(SessionState& state, const MessageView& m, const LogEntry& entry,
+                   bool fields_taken, std::vector<EntryWarning>& warnings) {
+    switch (m.category) {
+        case Category::ChannelLifecycle:
+            apply_lifecycle(state, m.text, entry, warnings);
+            break;
+        case Category::Execute:
+            apply_execute(state, m);
+            break;
+        case Category::Dialplan:
+            apply_dialplan(state, m.text);
+            break;
+        case Category::ChannelField:
+            if (!fields_taken) apply_field(state, m.name, m.value, warnings);
+            break;
+        case Category::Variable:
+            if (!fields_taken)
+                store_variable(state, m.name_is_bare ? m.name : without_variable_prefix(m.name),
+                               m.value);
+            break;
+        case Category::StateChange:
+            apply_state_change(state, m.text, warnings);
+            break;
+        default:
+            break;
+    }
+}
+
+// --- step 3: "Processing 1000 <1000>->1001 in context default" -------------
+
+void apply_processing(SessionState& state, std::string_view message) {
+    if (message.find("Processing ") == std::string_view::npos ||
+        message.find(" in context ") == std::string_view::npos)
+        return;
+    const auto line = parse_processing(message);
+    if (!line) return;
+    const std::string_view context = line->context.of(message);
+    const std::string_view destination = line->destination.of(message);
+    // The caller is the number; a line with only a name falls back on it.
+    const auto& caller_range = line->caller_number ? line->caller_number : line->caller_name;
+    const auto caller = caller_range ? std::optional(caller_range->of(message)) : std::nullopt;
+    if (!state.first_context) set_text(state.first_context, context);
+    if (!state.first_destination) set_text(state.first_destination, destination);
+    set_text(state.context, context);
+    set_text(state.destination, destination);
+    if (caller)
+        set_text(state.caller, *caller);
+    else
+        state.caller.reset();
+}
+
+// --- step 4: media -----------------------------------------------------------
+
+void apply_negotiation(SessionState& state, const CodecNegotiationBlock& block) {
+    SessionMedia& media = block.media == MediaKind::Video ? state.video : state.audio;
+    for (const auto& comparison : block.comparisons)
+        if (std::find(media.offered.begin(), media.offered.end(), comparison.first) ==
+            media.offered.end())
+            media.offered.push_back(comparison.first);
+    if (!block.matches.empty()) media.chosen = block.matches.back();
+}
+
+// "Original read codec set to PCMU:0"
+void apply_read_codec(SessionState& state, std::string_view text) {
+    constexpr std::string_view kMarker = "Original read codec set to ";
+    const auto at = text.find(kMarker);
+    if (at == std::string_view::npos) return;
+    const auto rest = trim(text.substr(at + kMarker.size()));
+    const auto colon = rest.find(':');
+    if (colon == std::string_view::npos || colon == 0) return;
+    const auto number = decimal<std::uint8_t>(rest.substr(colon + 1));
+    if (!number) return;
+    CodecDesc codec;
+    codec.name = std::string(rest.substr(0, colon));
+    codec.payload_type = *number;
+    state.read_codec = std::move(codec);
+}
+
+std::vector<std::string_view> words(std::string_view text) {
+    std::vector<std::string_view> out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && text[i] == ' ') ++i;
+        const auto start = i;
+        while (i < text.size() && text[i] != ' ') ++i;
+        if (i > start) out.push_back(text.substr(start, i - start));
+    }
+    return out;
+}
+
+// "Set Codec sofia/internal/1000@x PCMU/8000 20 ms 160 samples 64000 bits 1 channels"
+void apply_current_codec(SessionState& state, std::string_view text) {
+    constexpr std::string_view kSetCodec = "Set Codec ";
+    if (!starts_with(text, kSetCodec)) return;
+    const auto w = words(text.substr(kSetCodec.size()));
+    if (w.size() < 2) return;
+    const std::string_view codec_word = w[1];
+    const auto slash = codec_word.find('/');
+    if (slash == std::string_view::npos) return;
+    const auto numbers = codec_word.substr(slash + 1);
+    const auto second_slash = numbers.find('/');
+    const auto rate = decimal<std::uint32_t>(numbers.substr(0, second_slash));
+    if (!rate) return;
+    CodecDesc codec;
+    codec.name = std::string(codec_word.substr(0, slash));
+    codec.clock_rate = rate;
+    if (second_slash != std::string_view::npos)
+        if (auto ptime = decimal<std::uint32_t>(numbers.substr(second_slash + 1)))
+            codec.ptime = ptime;
+    for (std::size_t i = 2; i + 1 < w.size(); ++i) {
+        if (w[i + 1] == "bits")
+            if (auto bits = decimal<std::uint32_t>(w[i])) codec.bitrate = bits;
+        if (w[i + 1] == "channels")
+            if (auto channels = decimal<std::uint8_t>(w[i])) codec.channels = channels;
+    }
+    state.current_codec = std::move(codec);
+}
+
+}  // namespace
+
+bool SessionVariables::tracked(std::string_view name) {
+    return std::find(kTrackedVariables.begin(), kTrackedVariables.end(), name) !=
+           kTrackedVariables.end();
+}
+
+void SessionVariables::set(std::string_view name, std::string_view value) {
+    if (!tracked(name)) return;
+    for (auto& [n, v] : entries_)
+        if (n == name) {
+            v.assign(value);
+            return;
+        }
+    entries_.emplace_back(std::string(name), std::string(value));
+}
+
+std::optional<std::string_view> SessionVariables::get(std::string_view name) const {
+    for (const auto& [n, v] : entries_)
+        if (n == name) return std::string_view(v);
+    return std::nullopt;
+}
+
+void apply_field(SessionState& state, std::string_view name, std::string_view value,
+                 std::vector<EntryWarning>& warnings) {
+    if (name == "Channel-Name")
+        set_text(state.channel_name, value);
+    else if (name == "Channel-State")
+        set_parsed(state.channel_state, value, parse_channel_state, UnreadableKind::ChannelState,
+                   warnings);
+    else if (name == "Call-Direction")
+        set_parsed(state.direction, value, parse_call_direction, UnreadableKind::CallDirection,
+                   warnings);
+    else if (name == "Other-Leg-Unique-ID")
+        set_text(state.other_leg, value);
+    else if (name == "Caller-Caller-ID-Name")
+        set_text(state.caller_id_name, value);
+    else if (name == "Caller-Caller-ID-Number")
+        set_text(state.caller_id_number, value);
+    else if (name == "Caller-Destination-Number")
+        set_text(state.destination_number, value);
+}
+
+std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry) {
+    std::vector<EntryWarning> warnings;
+    const auto* channel_data = entry.block ? std::get_if<ChannelDataBlock>(&*entry.block) : nullptr;
+
+    // 1. A CHANNEL_DATA dump: its fields, then its variables.
+    if (channel_data) {
+        for (const auto& [name, value] : channel_data->fields)
+            apply_field(state, name, value, warnings);
+        for (const auto& [name, value] : channel_data->variables)
+            store_variable(state, without_variable_prefix(name), value);
+    }
+
+    // 2 and 3. The message itself.
+    const MessageView message = classify_view(entry.message);
+    apply_message(state, message, entry, false, warnings);
+    apply_processing(state, entry.message);
+
+    // 4. Media.
+    if (entry.block)
+        if (const auto* negotiation = std::get_if<CodecNegotiationBlock>(&*entry.block))
+            apply_negotiation(state, *negotiation);
+    if (message.category == Category::Media) {
+        apply_read_codec(state, message.text);
+        apply_current_codec(state, message.text);
+    }
+
+    // 5. Attached lines: multi-line records FreeSWITCH wrote under one
+    // timestamp. A dump's field and variable lines were taken in step 1.
+    for (std::string_view line : entry.attached) {
+        const LogLine parsed = parse_line(line);
+        apply_message(state, classify_view(parsed.message), entry, channel_data != nullptr,
+                      warnings);
+        apply_processing(state, parsed.message);
+    }
+    return warnings;
+}
+
+SessionView view(const SessionState& state) {
+    return static_cast<const SessionView&>(state);
+}
+
+bool is_ended(const SessionView& state) {
+    if (state.call_state == CallState::HANGUP) return true;
+    if (!state.channel_state) return false;
+    switch (*state.channel_state) {
+        case ChannelState::CS_HANGUP:
+        case ChannelState::CS_REPORTING:
+        case ChannelState::CS_DESTROY:
+        case ChannelState::CS_NONE:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::optional<BridgeData> parse_bridge_data(std::string_view dial_string) {
+    const auto dial = parse_dial_string(dial_string);
+    if (!dial || dial->groups.empty() || dial->groups.front().legs.empty()) return std::nullopt;
+    const DialLeg& leg = dial->groups.front().legs.front();
+    BridgeData data{render_endpoint(leg), std::nullopt};
+    if (auto uuid = leg_variable(*dial, leg, "origination_uuid"))
+        data.origination_uuid.emplace(*uuid);
+    return data;
+}
+
+}  // namespace tessly::core

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/entry/log_entry.h"
+#include "core/session/conference.h"
+#include "core/session/session_state.h"
+#include "core/text_hash.h"
+
+namespace tessly::core {
+
+// An entry with the state of its channel after the entry was applied.
+// Absent exactly when the entry has no channel UUID. The view shares the
+// tracker's own state record: the tracker never changes a record that a view
+// still points to (it copies it first), so a view stays as it was handed out
+// and a consumer that drops each entry before the next costs no copy at all.
+struct TrackedEntry {
+    LogEntry entry;
+    std::shared_ptr<const SessionView> view;
+};
+
+// Keeps one SessionState per channel UUID and links the legs of a call: the
+// A-leg that bridged or originated and the B-leg FreeSWITCH created for it,
+// by origination_uuid, by the dialled endpoint, by "Originate Resulted in
+// Success" and by loopback pairs (loopback/X-a and loopback/X-b).
+class SessionTracker {
+  public:
+    TrackedEntry track(LogEntry entry);
+
+    const SessionState* session(std::string_view uuid) const;
+    std::optional<SessionState> remove_session(std::string_view uuid);
+
+    std::size_t session_count() const { return sessions_.size(); }
+    const ConferenceIndex& conferences() const { return conferences_; }
+
+    // Read access to the indices, for tests and for related-leg discovery.
+    const std::unordered_set<std::string_view>* uuids_named(std::string_view channel_name) const;
+    const std::unordered_set<std::string_view>* uuids_waiting_on(std::string_view target) const;
+    std::optional<std::string_view> peer_of(std::string_view uuid) const;
+
+  private:
+    using Sessions =
+        std::unordered_map<std::string, std::shared_ptr<SessionState>, TextHash, std::equal_to<>>;
+    using UuidSets = std::unordered_map<std::string, std::unordered_set<std::string_view>, TextHash,
+                                        std::equal_to<>>;
+
+    // The fields the indices mirror, as they were before a change.
+    struct Indexed {
+        std::optional<std::string> channel_name;
+        std::optional<std::string> bridge_target;
+        std::optional<std::string> other_leg;
+        std::optional<ConferenceMembership> conference;
+    };
+    static Indexed indexed(const SessionState& s);
+
+    Sessions::iterator get_or_create(std::string_view uuid);
+    // The record of a session, ready to change: copied first if a view of it is out.
+    static SessionState& writable(Sessions::iterator it);
+    void link_legs(const LogEntry& entry, std::string_view uuid);
+    void link(std::string_view a, std::string_view b);
+    std::optional<std::string_view> single_live(const UuidSets& index, std::string_view key,
+                                                std::string_view except) const;
+    void reindex(std::string_view uuid, const Indexed& before, const Indexed& after);
+
+    Sessions sessions_;
+    UuidSets names_;
+    UuidSets targets_;
+    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> peers_;
+    ConferenceIndex conferences_;
+};
+
+// A tracker over any entry stream: anything with `std::optional<LogEntry> next()`.
+template <typename Stream>
+class TrackedEntryStream {
+  public:
+    explicit TrackedEntryStream(Stream stream) : stream_(std::move(stream)) {}
+
+    std::optional<TrackedEntry> next() {
+        auto entry = stream_.next();
+        if (!entry) return std::nullopt;
+        return tracker_.track(std::move(*entry));
+    }
+
+    Stream& inner() { return stream_; }
+    SessionTracker& tracker() { return tracker_; }
+    const SessionState* session(std::string_view uuid) const { return tracker_.session(uuid); }
+    std::optional<SessionState> remove_session(std::string_view uuid) {
+        return tracker_.remove_session(uuid);
+    }
+
+  private:
+    Stream stream_;
+    SessionTracker tracker_;
+};
+
+}  // namespace tessly::core

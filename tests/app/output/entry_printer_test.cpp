@@ -1,0 +1,143 @@
+#include "app/output/entry_printer.h"
+
+#include <gtest/gtest.h>
+
+#include "core/line.h"
+#include "core/message/classify.h"
+
+namespace tessly::app {
+namespace {
+
+constexpr std::string_view kUuid = "0f6d3a2e-5b8c-4d1e-9f2a-7c3b1e4d5a60";
+
+core::LogEntry entry(std::string_view line, std::initializer_list<std::string_view> attached = {}) {
+    const core::LogLine parsed = core::parse_line(line);
+    core::LogEntry e;
+    e.line_number = 42;
+    if (parsed.uuid) e.uuid = std::string(*parsed.uuid);
+    if (parsed.timestamp) e.timestamp = std::string(*parsed.timestamp);
+    e.level = parsed.level;
+    e.message = std::string(parsed.message);
+    e.classification = core::classify(e.message);
+    for (auto a : attached) e.attached.add(a);
+    return e;
+}
+
+std::string render(const core::LogEntry& e, PrintOptions o = {},
+                   const core::SessionView* view = nullptr) {
+    o.no_color = true;
+    std::string out;
+    render_entry(out, o, e, view);
+    return out;
+}
+
+std::string full(std::string_view message) {
+    return std::string(kUuid) + " 2024-03-05 14:07:09.123456 [INFO] mod_dptools.c:1 " +
+           std::string(message);
+}
+
+TEST(EntryPrinter, EntryLineLayout) {
+    EXPECT_EQ(render(entry(full("EXECUTE [depth=0] sofia/internal/1000 answer()"))),
+              "14:07:09.123456    info " + std::string(kUuid) +
+                  " [execute(answer)] EXECUTE [depth=0] sofia/internal/1000 answer()\n");
+    // No level, no UUID, a short timestamp.
+    core::LogEntry bare;
+    bare.timestamp = "2024-03-05";
+    bare.message = "hello";
+    bare.line_number = 42;
+    EXPECT_EQ(render(bare), "     2024-03-05       - - [general] hello\n");
+    PrintOptions numbered;
+    numbered.line_numbers = true;
+    EXPECT_EQ(render(bare, numbered), "L    42      2024-03-05       - - [general] hello\n");
+}
+
+TEST(EntryPrinter, SeparatorEntriesAreOneLine) {
+    core::LogEntry marker;
+    marker.classification.payload = core::FileChangePayload{};
+    marker.message = "freeswitch.log";
+    PrintOptions numbered;
+    numbered.line_numbers = true;
+    EXPECT_EQ(render(marker, numbered), "── freeswitch.log\n");
+}
+
+TEST(EntryPrinter, AttachedLinesListedOrCounted) {
+    const auto one = entry(full("CHANNEL_DATA:"), {"Channel-State: [CS_EXECUTE]"});
+    EXPECT_NE(render(one).find("\n         Channel-State: [CS_EXECUTE]\n"), std::string::npos);
+    const auto three = entry(full("some message"), {"a", "b", "c"});
+    EXPECT_NE(render(three).find("\n         (3 attached lines)\n"), std::string::npos);
+    PrintOptions blocks;
+    blocks.blocks = true;
+    EXPECT_NE(render(three, blocks).find("\n         a\n         b\n         c\n"),
+              std::string::npos);
+}
+
+TEST(EntryPrinter, DialplanTraceShowsTheChannelOnce) {
+    const auto e =
+        entry(full("Dialplan: sofia/internal/1000@pbx parsing [default->x] continue=false"),
+              {std::string(kUuid) + " Dialplan: sofia/internal/1000@pbx Regex (PASS) [x] "
+                                    "destination_number(1001) =~ /^1001$/ break=on-false",
+               "Dialplan: sofia/internal/1000@pbx Action answer()"});
+    PrintOptions blocks;
+    blocks.blocks = true;
+    const std::string out = render(e, blocks);
+    EXPECT_NE(out.find("[dialplan] Dialplan: sofia/internal/1000@pbx\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\n         parsing [default->x] continue=false\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n         Regex (PASS) [x] destination_number(1001)"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("\n         Action answer()\n"), std::string::npos) << out;
+}
+
+TEST(EntryPrinter, BlocksDialStringsAndSession) {
+    auto e =
+        entry(full("EXECUTE [depth=0] sofia/internal/1000 bridge({ignore_early_media=true}"
+                   "[presence_id=1001@pbx]user/1001@pbx,sofia/gateway/gw/1001|loopback/9)"));
+    PrintOptions o;
+    o.blocks = true;
+    o.session = true;
+    core::SessionView v;
+    v.context = "default";
+    v.first_destination = "1001";
+    v.channel_state = core::ChannelState::CS_EXECUTE;
+    v.channel_name = "sofia/internal/1000@pbx";
+    v.conference = core::ConferenceMembership{"sales", "id", std::nullopt, std::nullopt, 7};
+    e.warnings.push_back(core::EntryWarning::record_cut());
+    const std::string out = render(e, o, &v);
+    const std::string expected_tail =
+        "         dial   ignore_early_media: true\n"
+        "         dial   failover 1 of 2 (2 simultaneous)\n"
+        "         dial     ext=1001 user/1001@pbx\n"
+        "         dial     sofia/gateway/gw/1001\n"
+        "         dial   failover 2 of 2\n"
+        "         dial     loopback/9\n"
+        "         session ctx=default dest=1001 state=CS_EXECUTE ch=sofia/internal/1000@pbx "
+        "conf=sales member=7\n"
+        "    WARN record cut by mod_logfile's 2048-byte write buffer\n";
+    ASSERT_GE(out.size(), expected_tail.size());
+    EXPECT_EQ(out.substr(out.size() - expected_tail.size()), expected_tail) << out;
+}
+
+TEST(EntryPrinter, ChannelDataAndCodecExpansion) {
+    auto e = entry(full("CHANNEL_DATA:"), {"Channel-Name: [x]", "variable_a: [1]"});
+    e.block = core::ChannelDataBlock{{{"Channel-Name", "x"}}, {{"variable_a", "1"}}};
+    PrintOptions o;
+    o.blocks = true;
+    EXPECT_NE(
+        render(e, o).find("\n         field  Channel-Name: x\n         var    variable_a: 1\n"),
+        std::string::npos);
+    o.blocks = false;
+    EXPECT_NE(render(e, o).find("(2 attached lines)"), std::string::npos);
+}
+
+TEST(EntryPrinter, ColourOffWritesNoEscapes) {
+    auto e = entry(full("Regex (PASS) names " + std::string(kUuid)), {"x", "y"});
+    PrintOptions o;
+    o.blocks = o.session = o.line_numbers = true;
+    EXPECT_EQ(render(e, o).find('\x1b'), std::string::npos);
+    std::string coloured;
+    render_entry(coloured, PrintOptions{}, e, nullptr);
+    EXPECT_NE(coloured.find('\x1b'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tessly::app
