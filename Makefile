@@ -41,11 +41,13 @@ bench: setup
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@bench/compare.sh $(RELEASE)
 
-# libFuzzer targets need clang; each runs for FUZZ_SECONDS (default 60).
+# libFuzzer targets need clang; each runs for FUZZ_SECONDS (default 60). Only the fuzz targets
+# (and the core library they link) are built: the program itself is not needed for fuzzing.
+FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
 fuzz: setup
 	@CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSLY_FUZZ=ON -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF \
 	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-	@cmake --build build/fuzz -j $(JOBS)
+	@cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
 	@scripts/fuzz build/fuzz $${FUZZ_SECONDS:-60}
 
 format:

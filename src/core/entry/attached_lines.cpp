@@ -14,6 +14,11 @@ std::string_view AttachedLines::line(std::size_t i) const {
 
 bool AttachedLines::add(std::string_view text) {
     if (buffer_.size() >= limit_) return false;
+    if (offsets_.empty()) {
+        // Most entries with attached lines have a handful of them (an SDP body, a dump).
+        offsets_.reserve(8);
+        buffer_.reserve(256);
+    }
     offsets_.push_back(static_cast<std::uint32_t>(buffer_.size()));
     buffer_.append(text);
     buffer_.push_back('\n');

@@ -143,16 +143,28 @@ std::optional<MediaKind> BlockCollector::codec_media() const {
     return std::nullopt;
 }
 
+std::optional<EntryWarning> begin_block(BlockCollector& collector, const MessageKind& kind,
+                                        std::string_view message) {
+    switch (kind.category()) {
+        case Category::ChannelData:
+            collector.state.emplace<ChannelData>();
+            return std::nullopt;
+        case Category::SdpMarker:
+            collector.state.emplace<Sdp>().direction = kind.get<SdpMarkerPayload>()->direction;
+            return std::nullopt;
+        case Category::CodecNegotiation:
+            collector.state.emplace<CodecNegotiation>().media =
+                kind.get<CodecNegotiationPayload>()->media;
+            return feed_codec_line(collector, message);
+        default:
+            if (collector.state.index() != 0) collector.state.emplace<Idle>();
+            return std::nullopt;
+    }
+}
+
 BlockStart begin_block(const MessageKind& kind, std::string_view message) {
     BlockStart start;
-    if (kind.category() == Category::ChannelData) {
-        start.collector.state = ChannelData{};
-    } else if (const auto* sdp = kind.get<SdpMarkerPayload>()) {
-        start.collector.state = Sdp{sdp->direction, {}};
-    } else if (const auto* codec = kind.get<CodecNegotiationPayload>()) {
-        start.collector.state = CodecNegotiation{codec->media, {}, {}, {}};
-    }
-    start.warning = feed_codec_line(start.collector, message);
+    start.warning = begin_block(start.collector, kind, message);
     return start;
 }
 

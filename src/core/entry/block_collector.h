@@ -55,6 +55,9 @@ struct BlockStart {
 // The collector for an entry whose primary message classified as `kind`; the message itself is
 // fed as the first codec line of a codec negotiation.
 BlockStart begin_block(const MessageKind& kind, std::string_view message);
+// The same, resetting an existing collector in place.
+std::optional<EntryWarning> begin_block(BlockCollector& collector, const MessageKind& kind,
+                                        std::string_view message);
 
 // A later codec negotiation record of the same channel and media. Only a codec negotiation
 // collects it.

@@ -69,18 +69,18 @@ bool EntryStream::read_physical_line(std::optional<LogEntry>& out) {
     const Pulled pulled = source_->pull();
     if (pulled.status == PullStatus::End) {
         exhausted_ = true;
-        out = finish_entry();
+        finish_entry(out);
         return false;
     }
     if (pulled.status == PullStatus::Idle) {
         // A follower has nothing more for now: the open entry is as complete as it will get.
-        out = finish_entry();
+        finish_entry(out);
         return true;
     }
     std::string_view line = pulled.line;
     if (is_marker(line)) {
         // The next file of a chain begins: nothing carries over but the line count.
-        out = finish_entry();
+        finish_entry(out);
         last_timestamp_.clear();
         open_ = false;
         piece_flags_.clear();
@@ -93,27 +93,35 @@ bool EntryStream::read_physical_line(std::optional<LogEntry>& out) {
     const std::uint64_t raw = line.size() + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
-    split_line(line, raw);
+    // Most lines are not split: then the line is parsed once, and what the splitter needs to
+    // know about its start is read from the parse (a UUID and blank at byte 0 make a full or
+    // UUID-prefixed line; a year at byte 0 a timestamped one).
+    const LogLine parsed = parse_line(line);
+    split_line(line, raw, parsed.kind);
     for (std::size_t i = 1; i < pieces_.size(); ++i) pending_pieces_.emplace_back(pieces_[i].text);
     for (const Piece& piece : pieces_) piece_flags_.push_back(piece.truncated);
-    process_piece(pieces_.front().text, out);
+    if (pieces_.size() == 1) {
+        process_piece(line, parsed, out);
+    } else {
+        process_piece(pieces_.front().text, out);
+    }
     return true;
 }
 
 // Finds where records start inside one physical line and cuts it there into `pieces_`.
-void EntryStream::split_line(std::string_view line, std::uint64_t raw) {
+void EntryStream::split_line(std::string_view line, std::uint64_t raw, LineKind kind) {
     pieces_.clear();
     const std::size_t t = line.size();
 
     // Record start: a UUID-prefixed record begins; its timestamp may follow (glued records are
     // searched after it).
     std::size_t w = 0;
-    if (uuid_at(line, 0)) {
+    if (kind == LineKind::Full || kind == LineKind::UuidPrefixed) {  // uuid_at(line, 0)
         open_ = true;
         carried_ = 0;
         w = t > kUuidAndBlank && is_digit(line[kUuidAndBlank]) ? 64 : kUuidAndBlank;
     } else {
-        const bool year = year_at(line, 0);
+        const bool year = kind == LineKind::Timestamped;  // year_at(line, 0)
         if (t == 0 || year) open_ = false;
         w = year ? kTimestampAndBlank : 0;
     }
@@ -189,6 +197,11 @@ void EntryStream::split_line(std::string_view line, std::uint64_t raw) {
 }
 
 void EntryStream::process_piece(std::string_view piece, std::optional<LogEntry>& out) {
+    process_piece(piece, parse_line(piece), out);
+}
+
+void EntryStream::process_piece(std::string_view piece, const LogLine& line,
+                                std::optional<LogEntry>& out) {
     bool truncated = false;
     if (!piece_flags_.empty()) {
         truncated = piece_flags_.front();
@@ -198,14 +211,13 @@ void EntryStream::process_piece(std::string_view piece, std::optional<LogEntry>&
     previous_cut_ = current_cut_;
     current_cut_ = truncated;
 
-    const LogLine line = parse_line(piece);
     switch (line.kind) {
         case LineKind::UuidPrefixed:
             // FreeSWITCH prefixes each line of a multi-line record with the channel UUID; an
             // EXECUTE line or another channel's UUID begins a record of its own.
             if (!entry_ || !entry_->uuid || *entry_->uuid != *line.uuid ||
                 line.message.starts_with("EXECUTE ")) {
-                out = finish_entry();
+                finish_entry(out);
                 start_entry(line);
             } else {
                 if (previous_cut_) feed_warning(note_cut(collector_));
@@ -241,7 +253,7 @@ void EntryStream::process_piece(std::string_view piece, std::optional<LogEntry>&
                 feed_warning(feed_codec_line(collector_, line.message));
                 attach(piece);
             } else {
-                out = finish_entry();
+                finish_entry(out);
                 start_entry(line);
             }
             break;
@@ -260,8 +272,9 @@ bool EntryStream::codec_continuation(const LogLine& line) const {
 }
 
 void EntryStream::start_entry(const LogLine& line) {
-    LogEntry& entry = entry_.emplace(LogEntry{});
-    entry.attached = AttachedLines(attached_limit_);
+    LogEntry& entry = entry_.emplace();
+    if (attached_limit_ != AttachedLines::kDefaultLimit)
+        entry.attached = AttachedLines(attached_limit_);
     entry.line_number = line_number_;
     entry.kind = line.kind;
     if (line.uuid && !line.uuid->empty()) entry.uuid.emplace(*line.uuid);
@@ -270,16 +283,15 @@ void EntryStream::start_entry(const LogLine& line) {
     if (line.cpu_idle) entry.cpu_idle.emplace(*line.cpu_idle);
     entry.level = line.level;
     if (line.source) entry.source.emplace(*line.source);
-    entry.message = std::string(line.message);
+    entry.message.assign(line.message);
     entry.classification = classify(line.message);
 
-    BlockStart start = begin_block(entry.classification, line.message);
-    collector_ = std::move(start.collector);
+    auto warning = begin_block(collector_, entry.classification, line.message);
     if (pending_warning_) {
         entry.warnings.push_back(std::move(*pending_warning_));
         pending_warning_.reset();
     }
-    if (start.warning) entry.warnings.push_back(std::move(*start.warning));
+    if (warning) entry.warnings.push_back(std::move(*warning));
     if (current_cut_) entry.cut_lines.emplace_back(std::nullopt);
 }
 
@@ -301,15 +313,15 @@ void EntryStream::feed_warning(std::optional<EntryWarning> warning) {
     if (warning) entry_->warnings.push_back(std::move(*warning));
 }
 
-std::optional<LogEntry> EntryStream::finish_entry() {
-    if (!entry_) return std::nullopt;
+void EntryStream::finish_entry(std::optional<LogEntry>& out) {
+    if (!entry_) return;
     FinishedBlock done = finish_block(collector_);
-    LogEntry entry = std::move(*entry_);
-    entry_.reset();
-    entry.block = std::move(done.block);
+    LogEntry& entry = *entry_;
+    if (done.block) entry.block = std::move(done.block);
     for (EntryWarning& w : done.warnings) entry.warnings.push_back(std::move(w));
     counters_.entry_lines += 1 + entry.attached.size();
-    return entry;
+    out.swap(entry_);
+    entry_.reset();
 }
 
 }  // namespace tessly::core

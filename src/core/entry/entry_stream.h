@@ -54,12 +54,14 @@ class EntryStream {
     };
 
     bool read_physical_line(std::optional<LogEntry>& out);
-    void split_line(std::string_view line, std::uint64_t raw);
+    void split_line(std::string_view line, std::uint64_t raw, LineKind kind);
     void process_piece(std::string_view piece, std::optional<LogEntry>& out);
+    void process_piece(std::string_view piece, const LogLine& line, std::optional<LogEntry>& out);
     void start_entry(const LogLine& line);
     void attach(std::string_view piece);
     void feed_warning(std::optional<EntryWarning> warning);
-    std::optional<LogEntry> finish_entry();
+    // Hands the entry under construction, finished, to `out` (which is empty).
+    void finish_entry(std::optional<LogEntry>& out);
     bool codec_continuation(const LogLine& line) const;
 
     std::unique_ptr<LineSource> source_;
