@@ -131,7 +131,7 @@ for i in "${!cases[@]}"; do
     medians[$i]=$(time_case "$cmd")
     rss[$i]=$(peak_rss "$cmd")
     rate=$(awk -v b="$bytes" -v t="${medians[$i]}" 'BEGIN { if (b > 0 && t > 0) printf "%.0f", b / 1e6 / t; else print "-" }')
-    printf '%-12s %-28s %-7s %9.3fs %10s %8s MB\n' "$group" "$name" "$kind" "${medians[$i]}" "$rate" "${rss[$i]}"
+    printf '%-12s %-28s %-7s %9.4fs %10s %8s MB\n' "$group" "$name" "$kind" "${medians[$i]}" "$rate" "${rss[$i]}"
 done
 
 printf '\nratios: time tessly/anchor (below 1 is faster than the anchor), and speed anchor/tessly\n'
