@@ -110,7 +110,7 @@ for i in "${!cases[@]}"; do
     IFS=$'\t' read -r group name bytes kind cmd <<<"${cases[$i]}"
     medians[$i]=$(time_case "$cmd")
     rate=$(awk -v b="$bytes" -v t="${medians[$i]}" 'BEGIN { if (b > 0 && t > 0) printf "%.0f", b / 1e6 / t; else print "-" }')
-    printf '%-12s %-22s %-7s %9.3fs %10s\n' "$group" "$name" "$kind" "${medians[$i]}" "$rate"
+    printf '%-12s %-22s %-7s %9.4fs %10s\n' "$group" "$name" "$kind" "${medians[$i]}" "$rate"
 done
 
 printf '\nratios tessly/anchor (below 1 is faster than the anchor)\n'

@@ -16,7 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/decode.h"
+#include "core/entry/entry_stream.h"
 #include "core/line.h"
+#include "core/line_source.h"
 #include "core/message/category.h"
 #include "core/message/classify.h"
 
@@ -371,6 +374,44 @@ TEST(LoggenFaults, RatesOfOneCutEveryLongLineAndTaintEveryCallerName) {
     EXPECT_EQ(faults[0][3], "truncated_last_line=1");
     const int cut = std::stoi(faults[0][1].substr(faults[0][1].find('=') + 1));
     EXPECT_GE(cut, long_lines);
+}
+
+// The project's entry stream finds every record the generator glued at the buffer cut, and
+// every line belongs to an entry.
+TEST(LoggenFaults, EntryStreamRepairsEveryGluedRecord) {
+    const fs::path log = work_dir() / "glued.log";
+    const fs::path man = work_dir() / "glued.man";
+    ASSERT_EQ(loggen("--out " + log.string() + " --size 1M --seed 8 --cps 0.3 --cut-rate 1 " +
+                     "--manifest " + man.string()),
+              0);
+    const string t = read_file(log);
+    std::vector<string> decoded;
+    string storage;
+    for (string_view line : split_lines(t))
+        decoded.emplace_back(tessly::core::decode_line(line, storage).text);
+    tessly::core::EntryStream stream(
+        std::make_unique<tessly::core::MemoryLineSource>(std::move(decoded)));
+
+    const Manifest m(man);
+    std::set<string> legs;
+    for (const auto& leg : m.all("leg")) legs.insert(leg[2]);
+    std::size_t record_cuts = 0, cut_lines = 0, new_channels = 0;
+    while (auto entry = stream.next()) {
+        for (const auto& w : entry->warnings)
+            record_cuts += w.kind == tessly::core::EntryWarning::Kind::RecordCut ? 1 : 0;
+        cut_lines += entry->cut_lines.size();
+        if (entry->message.starts_with("New Channel ")) ++new_channels;
+        if (entry->uuid) {
+            EXPECT_TRUE(legs.count(*entry->uuid)) << *entry->uuid;
+        }
+    }
+    const auto faults = m.all("faults");
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0][1], "cut_lines=" + std::to_string(cut_lines));
+    EXPECT_EQ(record_cuts, cut_lines);
+    EXPECT_GT(cut_lines, 3u);
+    EXPECT_EQ(new_channels, legs.size());
+    EXPECT_EQ(stream.counters().orphan_lines, 0u);
 }
 
 TEST(LoggenFaults, RatesOfZeroGiveACleanLogWithoutCpuColumn) {
