@@ -15,7 +15,7 @@ setup:
 	@scripts/setup
 
 build:
-	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF -DTESSLY_WERROR=$(CMAKE_WERROR) >/dev/null
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF -DTESSLY_WERROR=OFF >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test.

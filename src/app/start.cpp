@@ -54,11 +54,11 @@ void run_command(Cli& cli, OutputSink& out) {
             out.write(completion_script(cli.shell, program_spec(scratch)));
             return;
         }
+        case Command::Search:
         case Command::Read:
         case Command::Tail:
             run_query(cli, out);
             return;
-        case Command::Search:
         case Command::Monitor:
             throw Error(fmt::format("{} is not implemented yet", command_name(cli.command)));
     }

@@ -10,6 +10,7 @@
 #include "app/output/color.h"
 #include "app/output/output_sink.h"
 #include "app/query/context_printer.h"
+#include "app/query/search_command.h"
 #include "core/entry/entry_stream.h"
 #include "core/entry/source_chain.h"
 #include "core/session/session_tracker.h"
@@ -19,6 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+}  // namespace
+
 PrintOptions print_options(const Cli& cli, const FilterArgs& args) {
     PrintOptions o;
     o.no_color = !use_color(cli.color_choice());
@@ -27,6 +30,8 @@ PrintOptions print_options(const Cli& cli, const FilterArgs& args) {
     o.line_numbers = args.line_numbers;
     return o;
 }
+
+namespace {
 
 fs::path active_log(const Cli& cli) {
     return fs::path(cli.dir) / "freeswitch.log";
@@ -143,8 +148,11 @@ void run_query(const Cli& cli, OutputSink& sink) {
         case Command::Tail:
             tail_command(cli, sink);
             return;
+        case Command::Search:
+            search_command(cli, sink);
+            return;
         default:
-            throw Error("search is not implemented yet");
+            throw Error("not a query command");
     }
 }
 

@@ -20,6 +20,9 @@ class OutputSink;
 // UsageError: status 2); a closed output pipe ends the run quietly.
 void run_query(const Cli& cli, OutputSink& sink);
 
+// The printer switches of a query command.
+PrintOptions print_options(const Cli& cli, const FilterArgs& args);
+
 // One input of a scan and the name it is shown under.
 struct ScanSource {
     std::string name;

@@ -1,0 +1,107 @@
+#include "app/query/related_legs.h"
+
+#include <algorithm>
+#include <array>
+#include <unordered_map>
+
+#include "app/files/file_lines.h"
+#include "core/entry/entry_stream.h"
+#include "core/entry/source_chain.h"
+#include "core/session/session_state.h"
+#include "core/session/session_tracker.h"
+#include "core/uuid.h"
+
+namespace tessly::app {
+namespace {
+
+// Channel variables whose values name other legs of the same call.
+constexpr std::array<std::string_view, 14> kLegVariables = {
+    "transfer_source",
+    "transfer_history",
+    "bridge_uuid",
+    "signal_bond",
+    "signal_bridge",
+    "last_bridge_to",
+    "originated_legs",
+    "originating_leg_uuid",
+    "origination_uuid",
+    "loopback_from_uuid",
+    "other_loopback_from_uuid",
+    "other_loopback_leg_uuid",
+    "other_leg_true_id",
+    "loopback_bowout_other_uuid",
+};
+
+bool iequals(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+bool names_legs(std::string_view name) {
+    if (name.size() > 8 && name.substr(0, 9) == "variable_") name.remove_prefix(9);
+    if (name == "api_result") return true;  // exactly: API_RESULT is something else
+    return std::any_of(kLegVariables.begin(), kLegVariables.end(),
+                       [&](std::string_view v) { return iequals(v, name); });
+}
+
+void add_uuids_in(std::string_view value, UuidSet& out) {
+    for (const auto hit : core::find_uuids(value)) out.emplace(hit.uuid);
+}
+
+}  // namespace
+
+void uuids_named_by(const core::LogEntry& entry, UuidSet& out) {
+    if (entry.block)
+        if (const auto* dump = std::get_if<core::ChannelDataBlock>(&*entry.block))
+            for (const auto& [name, value] : dump->variables)
+                if (names_legs(name)) add_uuids_in(value, out);
+    if (const auto* execute = entry.classification.get<core::ExecutePayload>()) {
+        const std::string_view app = execute->application;
+        const std::string_view args = execute->arguments;
+        if (app == "set" || app == "export") {
+            const auto eq = args.find('=');
+            if (eq != std::string_view::npos && names_legs(args.substr(0, eq)))
+                add_uuids_in(args.substr(eq + 1), out);
+        } else if (app == "bridge" || app == "att_xfer") {
+            if (auto bridge = core::parse_bridge_data(args); bridge && bridge->origination_uuid)
+                out.insert(*bridge->origination_uuid);
+        }
+    } else if (const auto* variable = entry.classification.get<core::VariablePayload>()) {
+        if (names_legs(variable->name)) add_uuids_in(variable->value, out);
+    }
+}
+
+UuidSet discover_related(const std::vector<LogFile>& files, const EntryFilter& widened) {
+    std::vector<std::pair<std::unique_ptr<core::LineSource>, std::string>> sources;
+    for (const auto& f : files) sources.emplace_back(lazy_lines(f.path), f.path.string());
+    core::EntryStream stream(std::make_unique<core::SourceChain>(std::move(sources)), false);
+    core::SessionTracker tracker;
+
+    UuidSet related;
+    std::unordered_set<std::string> matched_conferences;
+    std::unordered_map<std::string, UuidSet> conference_members;
+    while (auto next = stream.next()) {
+        const core::TrackedEntry t = tracker.track(std::move(*next));
+        const auto* conference = t.view && t.view->conference ? &*t.view->conference : nullptr;
+        if (conference && t.entry.uuid) conference_members[conference->id].insert(*t.entry.uuid);
+        if (!widened.matches(t.entry)) continue;
+        if (conference) matched_conferences.insert(conference->id);
+        if (t.entry.uuid) related.insert(*t.entry.uuid);
+        uuids_named_by(t.entry, related);
+        if (t.view && t.view->other_leg) related.insert(*t.view->other_leg);
+    }
+    for (const auto& id : matched_conferences) {
+        const auto members = conference_members.find(id);
+        if (members == conference_members.end()) continue;
+        for (const auto& member : members->second) {
+            related.insert(member);
+            if (const auto* s = tracker.session(member); s && s->other_leg)
+                related.insert(*s->other_leg);
+        }
+    }
+    return related;
+}
+
+}  // namespace tessly::app

@@ -1,0 +1,188 @@
+#include "app/query/search_command.h"
+
+#include <unistd.h>
+
+#include <fmt/core.h>
+
+#include <ctime>
+#include <iostream>
+#include <numeric>
+
+#include "app/error.h"
+#include "app/files/date_range.h"
+#include "app/files/file_lines.h"
+#include "app/files/format_size.h"
+#include "app/output/color.h"
+#include "app/query/prescan.h"
+#include "app/query/query_driver.h"
+#include "app/query/related_legs.h"
+#include "app/utf8.h"
+
+namespace tessly::app {
+namespace {
+
+constexpr std::size_t kAlwaysAskAbove = 20;  // files
+constexpr std::uint64_t kDefaultConfirmSize = 1ull << 30;
+
+std::string today() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char text[11];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &local);
+    return text;
+}
+
+struct Bounds {
+    std::optional<std::string> from, until;
+};
+
+Bounds date_bounds(const SearchArgs& s) {
+    if (s.today) return {today(), today()};
+    if (s.on) return {s.on, s.on};
+    return {s.from, s.until};
+}
+
+// Asks on the terminal; false means the user declined (not an error).
+bool confirmed(const std::vector<LogFile>& files) {
+    const std::uint64_t total =
+        std::accumulate(files.begin(), files.end(), std::uint64_t{0},
+                        [](std::uint64_t sum, const LogFile& f) { return sum + f.size; });
+    if (files.size() <= kAlwaysAskAbove &&
+        total <= confirm_threshold(std::getenv("TESSLY_CONFIRM_SIZE")))
+        return true;
+    const std::string what = fmt::format("{} files ({})", files.size(), format_size(total));
+    if (!::isatty(STDIN_FILENO))
+        throw Error("refusing to scan " + what + " without confirmation; pass -y to override");
+    std::cerr << "about to scan " << what << ", proceed? [y/N] " << std::flush;
+    std::string answer;
+    if (!std::getline(std::cin, answer)) {
+        if (std::cin.bad()) throw Error("cannot read the answer from standard input");
+        return false;
+    }
+    const auto first = answer.find_first_not_of(" \t\r\n\v\f");
+    const auto last = answer.find_last_not_of(" \t\r\n\v\f");
+    const std::string trimmed =
+        first == std::string::npos ? "" : answer.substr(first, last - first + 1);
+    return trimmed == "y" || trimmed == "Y";
+}
+
+// "no matching entries; log coverage here: 2024-03-01 – now"
+void no_match_note(const Cli& cli) {
+    if (!cli.search.file.empty()) {
+        std::cerr << "no matching entries\n";
+        return;
+    }
+    const auto files = discover_log_files(cli.dir);
+    std::vector<std::string> stamps;
+    bool active = false;
+    for (const auto& f : files) {
+        if (f.stamp)
+            stamps.push_back(*f.stamp);
+        else
+            active = true;
+    }
+    if (!stamps.empty())
+        std::cerr << "no matching entries; log coverage here: " << stamps.front().substr(0, 10)
+                  << " \u2013 " << (active ? "now" : stamps.back().substr(0, 10)) << '\n';
+    else if (active)
+        std::cerr << "no matching entries; log coverage here: active log only\n";
+    else
+        std::cerr << "no matching entries\n";
+}
+
+std::string scope_label(const SearchArgs& s) {
+    const bool fixed = s.filter.fgrep || s.pattern;
+    if (!fixed) return "--grep";
+    if (!s.filter.grep) return s.pattern ? "PATTERN" : "--fgrep";
+    return "--fgrep/--grep";
+}
+
+}  // namespace
+
+std::uint64_t confirm_threshold(const char* value) {
+    if (!value) return kDefaultConfirmSize;
+    const std::string_view text = value;
+    if (!is_valid_utf8(text)) {
+        std::cerr << "tessly: TESSLY_CONFIRM_SIZE is set but unusable: environment variable was "
+                     "not valid unicode\n";
+        throw UsageError("TESSLY_CONFIRM_SIZE");
+    }
+    std::string_view digits = text;
+    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+    std::string error;
+    std::uint64_t n = 0;
+    if (digits.empty()) {
+        error = "cannot parse integer from empty string";
+    } else {
+        for (char c : digits) {
+            if (c < '0' || c > '9') {
+                error = "invalid digit found in string";
+                break;
+            }
+            const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
+            if (n > (UINT64_MAX - d) / 10) {
+                error = "number too large to fit in target type";
+                break;
+            }
+            n = n * 10 + d;
+        }
+    }
+    if (!error.empty()) {
+        std::cerr << "tessly: TESSLY_CONFIRM_SIZE=" << text << " is not a byte count: " << error
+                  << '\n';
+        throw UsageError("TESSLY_CONFIRM_SIZE");
+    }
+    return n;
+}
+
+void search_command(const Cli& cli, OutputSink& sink) {
+    const SearchArgs& s = cli.search;
+    if (s.pattern && s.filter.fgrep)
+        throw Error("provide either a positional PATTERN or --fgrep, not both");
+    const Bounds bounds = date_bounds(s);
+    EntryFilter filter = EntryFilter::build(s.filter, bounds.from, bounds.until);
+    if (s.pattern)
+        if (auto error = filter.set_fixed_pattern(*s.pattern)) throw Error(*error);
+
+    std::vector<LogFile> files;
+    if (!s.file.empty()) {
+        for (const auto& f : s.file) files.push_back({f, std::nullopt, 0});
+    } else {
+        files = select_by_date(discover_log_files(cli.dir), bounds.from, bounds.until);
+        if (files.empty()) {
+            std::cerr << "no log files match the date range\n";
+            return;
+        }
+        if (!s.yes && !confirmed(files)) return;
+    }
+
+    if (files.size() >= 2)
+        if (auto needle = prescan_needle(s); needle && worth_prescanning(*needle))
+            files = prescan(files, *needle);
+    if (files.empty()) {
+        no_match_note(cli);
+        return;
+    }
+
+    if (s.related) {
+        UuidSet related = discover_related(files, filter.widened_for_related());
+        if (related.empty()) {
+            no_match_note(cli);
+            return;
+        }
+        if (auto error = filter.set_uuids({related.begin(), related.end()})) throw Error(*error);
+    }
+
+    std::vector<ScanSource> sources;
+    for (const auto& f : files) sources.push_back({f.path.string(), lazy_lines(f.path)});
+    const std::size_t after = s.context ? *s.context : s.after_context;
+    const std::size_t before = s.context ? *s.context : s.before_context;
+    const RunTally tally = scan(sink, std::move(sources), filter, print_options(cli, s.filter),
+                                s.filter, after, before);
+    if (tally.matched == 0) no_match_note(cli);
+    report_kept_out(filter, scope_label(s), s.related, tally.kept_out);
+    print_summary(tally, s.filter.stats, s.filter.unclassified);
+}
+
+}  // namespace tessly::app

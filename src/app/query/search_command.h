@@ -1,0 +1,18 @@
+#pragma once
+
+#include "app/cli/cli.h"
+
+namespace tessly::app {
+
+class OutputSink;
+
+// `tessly search`: the files of a date range (or --file), a confirmation
+// before very large scans, the prescan, related legs, the scan with context,
+// then the notes and summaries on standard error.
+void search_command(const Cli& cli, OutputSink& sink);
+
+// The byte count above which a search asks first: TESSLY_CONFIRM_SIZE, or
+// 1 GiB. An unusable value prints its message and throws UsageError.
+std::uint64_t confirm_threshold(const char* value);
+
+}  // namespace tessly::app
