@@ -21,6 +21,8 @@ data=${BENCH_DIR:-/tmp/tessly-bench}
 size=${BENCH_SIZE:-1G}
 files=${BENCH_FILES:-20}
 runs=${BENCH_RUNS:-5}
+word=${BENCH_WORD:-EXECUTE}
+groups=${BENCH_GROUPS:-}
 
 [[ -x "$loggen" ]] || { echo "compare: $loggen not found; build first" >&2; exit 1; }
 for tool in rg grep xz wc; do
@@ -55,9 +57,10 @@ single_needle=$(awk -F'\t' '$1 == "needle" { print $2 }' "$data/single.manifest"
 
 # ---- the cases: group, name, bytes read, kind and command, tab-separated
 cases=()
-anchor() { cases+=("$1"$'\t'"$2"$'\t'"$3"$'\t'anchor$'\t'"$4"); }
+wanted() { [[ -z "$groups" || " $groups " == *" $1 "* ]]; }
+anchor() { wanted "$1" && cases+=("$1"$'\t'"$2"$'\t'"$3"$'\t'anchor$'\t'"$4") || true; }
 candidate() { # group name bytes command: kept only when tessly exists and accepts it
-    [[ -x "$tessly" ]] || return 0
+    [[ -x "$tessly" ]] && wanted "$1" || return 0
     local status=0
     timeout 600 bash -c "$4" >/dev/null 2>&1 || status=$?
     ((status == 0)) && cases+=("$1"$'\t'"$2"$'\t'"$3"$'\t'tessly$'\t'"$4") || true
@@ -70,6 +73,10 @@ anchor file-needle "grep -F -i" "$single_bytes" "grep -F -i $single_needle $sing
 anchor file-needle "rg -i -F" "$single_bytes" "rg -i -F $single_needle $single"
 anchor file-lines "wc -l" "$single_bytes" "wc -l $single"
 anchor list "ls -l" 0 "ls -l $rotated"
+# One call's UUID, and a whole-file summary, against counting the UUID's lines.
+anchor file-scan "grep -c -F -i" "$single_bytes" "grep -c -F -i $single_needle $single"
+# A word in about a tenth of the entries, printed into a pipe.
+anchor file-word "grep -F -i | wc -l" "$single_bytes" "grep -F -i $word $single | wc -l"
 
 # tessly's commands, as they become available.
 candidate list "tessly list" 0 "$tessly --dir $rotated list"
@@ -77,9 +84,22 @@ candidate dir-needle "tessly search -u" "$rotated_bytes" "$tessly --dir $rotated
 candidate dir-needle "tessly search PATTERN" "$rotated_bytes" "$tessly --dir $rotated search -y $needle"
 candidate file-needle "tessly read --fgrep" "$single_bytes" "$tessly read $single --fgrep $single_needle"
 candidate file-lines "tessly read --stats" "$single_bytes" "$tessly read $single --stats"
+candidate file-scan "tessly read -u" "$single_bytes" \
+    "$tessly --color never read $single -u $single_needle 2>/dev/null"
+candidate file-scan "tessly read --stats" "$single_bytes" "$tessly read $single --stats 2>/dev/null"
+candidate file-word "tessly read --fgrep | wc -l" "$single_bytes" \
+    "$tessly --color never read $single --fgrep $word 2>/dev/null | wc -l"
 
-# ---- timing: median seconds per case
+# ---- timing: median seconds per case, and peak memory
 medians=()
+rss=()
+peak_rss() { # command -> maximum resident set in MB of its largest process
+    local out
+    out=$(mktemp)
+    /usr/bin/time -f %M -o "$out" bash -c "$1" >/dev/null 2>&1 || true
+    awk 'END { printf "%.1f", $1 / 1024 }' "$out"
+    rm -f "$out"
+}
 time_case() { # command -> median seconds on stdout
     local cmd=$1
     if command -v hyperfine >/dev/null; then
@@ -105,15 +125,16 @@ echo "tessly whole-process comparison, $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc
      "$runs runs each ($(command -v hyperfine >/dev/null && echo hyperfine || echo /usr/bin/time))"
 echo "data: $single ($((single_bytes / 1048576)) MiB), $rotated ($((rotated_bytes / 1048576)) MiB" \
      "in $files files, older half xz); needle $needle"
-printf '\n%-12s %-22s %-7s %10s %10s\n' group command kind median MB/s
+printf '\n%-12s %-28s %-7s %10s %10s %10s\n' group command kind median MB/s "max RSS"
 for i in "${!cases[@]}"; do
     IFS=$'\t' read -r group name bytes kind cmd <<<"${cases[$i]}"
     medians[$i]=$(time_case "$cmd")
+    rss[$i]=$(peak_rss "$cmd")
     rate=$(awk -v b="$bytes" -v t="${medians[$i]}" 'BEGIN { if (b > 0 && t > 0) printf "%.0f", b / 1e6 / t; else print "-" }')
-    printf '%-12s %-22s %-7s %9.4fs %10s\n' "$group" "$name" "$kind" "${medians[$i]}" "$rate"
+    printf '%-12s %-28s %-7s %9.4fs %10s %8s MB\n' "$group" "$name" "$kind" "${medians[$i]}" "$rate" "${rss[$i]}"
 done
 
-printf '\nratios tessly/anchor (below 1 is faster than the anchor)\n'
+printf '\nratios: time tessly/anchor (below 1 is faster than the anchor), and speed anchor/tessly\n'
 found=0
 for i in "${!cases[@]}"; do
     IFS=$'\t' read -r group name _ kind _ <<<"${cases[$i]}"
@@ -122,7 +143,8 @@ for i in "${!cases[@]}"; do
         IFS=$'\t' read -r group2 name2 _ kind2 _ <<<"${cases[$j]}"
         [[ $kind2 == anchor && $group2 == "$group" ]] || continue
         ratio=$(awk -v a="${medians[$i]}" -v b="${medians[$j]}" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "-" }')
-        printf '%-12s %-22s / %-22s %6s\n' "$group" "$name" "$name2" "$ratio"
+        speed=$(awk -v a="${medians[$i]}" -v b="${medians[$j]}" 'BEGIN { if (a > 0) printf "%.3fx", b / a; else print "-" }')
+        printf '%-12s %-28s / %-22s %6s %8s\n' "$group" "$name" "$name2" "$ratio" "$speed"
         found=1
     done
 done

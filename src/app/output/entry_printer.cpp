@@ -175,12 +175,14 @@ class EntryRenderer {
         line(p_.dim(), kIndent, "session ", fmt::format("{}", fmt::join(parts, " ")));
     }
 
-    // An attached line as listed: without the entry's UUID prefix, a dialplan
-    // step without its "Dialplan: channel" head.
+    // An attached line as listed: without the entry's UUID prefix and its
+    // blank, a dialplan step without its "Dialplan: channel" head. An entry
+    // without a UUID has the empty prefix, so one leading blank goes (the
+    // indented startup banner lines under a system line).
     void listed_line(std::string_view text) {
-        if (e_.uuid && starts_with(text, *e_.uuid) && text.size() > e_.uuid->size() &&
-            text[e_.uuid->size()] == ' ')
-            text.remove_prefix(e_.uuid->size() + 1);
+        const std::string_view uuid = e_.uuid ? std::string_view(*e_.uuid) : std::string_view();
+        if (starts_with(text, uuid) && text.size() > uuid.size() && text[uuid.size()] == ' ')
+            text.remove_prefix(uuid.size() + 1);
         if (auto split = dialplan_split(text)) text = split->tail;
         attached_line(text);
     }

@@ -91,17 +91,32 @@ void ContextPrinter::marker(core::Category category, std::string_view message) {
     print_entry(options_, sink_, m, nullptr);
 }
 
+// Runs for every matching entry of a --stats scan, so the spans go into one
+// reused buffer and are counted by kind; names are looked up once at the end.
 void ContextPrinter::tally_spans(const core::LogEntry& entry) {
-    const auto spans = core::entry_spans(entry);
-    if (spans.empty()) return;
-    ++spans_.entries_with_spans;
-    for (const auto& span : spans) {
-        auto name = core::span_kind_name(span.kind);
-        auto it = spans_.by_name.find(name);
-        if (it == spans_.by_name.end()) it = spans_.by_name.emplace(std::string(name), 0).first;
-        ++it->second;
-        ++(span.origin ? spans_.in_attached : spans_.in_messages);
+    span_buffer_.clear();
+    core::append_message_spans(entry.message, span_buffer_);
+    std::uint32_t index = 0;
+    for (std::string_view line : entry.attached)
+        core::append_line_spans(line, index++, span_buffer_);
+    if (span_buffer_.empty()) return;
+    ++entries_with_spans_;
+    for (const auto& span : span_buffer_) {
+        ++spans_by_kind_[static_cast<std::size_t>(span.kind)];
+        ++(span.origin ? spans_in_attached_ : spans_in_messages_);
     }
+}
+
+FieldSpanTally ContextPrinter::field_spans() const {
+    FieldSpanTally tally;
+    tally.entries_with_spans = entries_with_spans_;
+    tally.in_messages = spans_in_messages_;
+    tally.in_attached = spans_in_attached_;
+    for (std::size_t k = 0; k < spans_by_kind_.size(); ++k)
+        if (spans_by_kind_[k] > 0)
+            tally.by_name.emplace(core::span_kind_name(static_cast<core::SpanKind>(k)),
+                                  spans_by_kind_[k]);
+    return tally;
 }
 
 }  // namespace tessly::app

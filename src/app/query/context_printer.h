@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -10,6 +11,7 @@
 
 #include "app/output/entry_printer.h"
 #include "app/query/entry_filter.h"
+#include "core/fields/field_span.h"
 
 namespace tessly::app {
 
@@ -41,7 +43,7 @@ class ContextPrinter {
     std::uint64_t seen() const { return seen_; }
     std::uint64_t matched() const { return matched_; }
     const KeptOutCounts& kept_out() const { return kept_out_; }
-    const FieldSpanTally& field_spans() const { return spans_; }
+    FieldSpanTally field_spans() const;
 
   private:
     struct Buffered {
@@ -67,7 +69,10 @@ class ContextPrinter {
     std::deque<Buffered> ring_;
     std::uint64_t seen_ = 0, matched_ = 0;
     KeptOutCounts kept_out_;
-    FieldSpanTally spans_;
+    // The --stats tally, counted per span kind and named when it is read.
+    std::uint64_t entries_with_spans_ = 0, spans_in_messages_ = 0, spans_in_attached_ = 0;
+    std::array<std::uint64_t, static_cast<std::size_t>(core::SpanKind::Uuid) + 1> spans_by_kind_{};
+    std::vector<core::FieldSpan> span_buffer_;
     bool printed_any_ = false;
     bool adjacent_ = false;
     std::optional<std::string> last_file_, last_date_;
