@@ -55,9 +55,9 @@ ConferenceEvent conference_event(const LogEntry& entry) {
     // "Transfer sofia/internal/1000@x to XML[conference:3000@default@pbx]" is
     // how a transfer into a conference shows up.
     constexpr std::string_view kMarker = "[conference:";
+    if (!starts_with(message, "Transfer ") || message.back() != ']') return {};
     const auto marker = message.find(kMarker);
-    if (starts_with(message, "Transfer ") && marker != std::string_view::npos &&
-        message.back() == ']') {
+    if (marker != std::string_view::npos) {
         auto data = message.substr(marker + kMarker.size());
         data.remove_suffix(1);
         if (const auto at = data.rfind('@'); at != std::string_view::npos)

@@ -176,6 +176,35 @@ void apply_rename(SessionState& state, std::string_view message) {
     set_text(state.channel_name, names.substr(arrow + 2));
 }
 
+// The entry's own classification in the form step 2 reads: views into its payload, so the
+// primary message is not classified a second time.
+MessageView view_of(const MessageKind& kind) {
+    MessageView m;
+    m.category = kind.category();
+    if (const auto* execute = kind.get<ExecutePayload>()) {
+        m.channel = execute->channel;
+        m.application = execute->application;
+        m.arguments = execute->arguments;
+        m.depth = execute->depth;
+    } else if (const auto* dialplan = kind.get<DialplanPayload>()) {
+        m.channel = dialplan->channel;
+        m.text = dialplan->text;
+    } else if (const auto* field = kind.get<ChannelFieldPayload>()) {
+        m.name = field->name;
+        m.value = field->value;
+    } else if (const auto* variable = kind.get<VariablePayload>()) {
+        m.name = variable->name;  // with its "variable_" prefix
+        m.value = variable->value;
+    } else if (const auto* state_change = kind.get<StateChangePayload>()) {
+        m.text = state_change->text;
+    } else if (const auto* media = kind.get<MediaPayload>()) {
+        m.text = media->text;
+    } else if (const auto* lifecycle = kind.get<ChannelLifecyclePayload>()) {
+        m.text = lifecycle->text;
+    }
+    return m;
+}
+
 // --- step 3: "Processing 1000 <1000>->1001 in context default" -------------
 
 void apply_processing(SessionState& state, std::string_view message) {
@@ -322,7 +351,7 @@ std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry
     }
 
     // 2 and 3. The message itself.
-    const MessageView message = classify_view(entry.message);
+    const MessageView message = view_of(entry.classification);
     apply_message(state, message, entry, false, warnings);
     apply_rename(state, entry.message);
     apply_processing(state, entry.message);

@@ -40,9 +40,9 @@ std::optional<std::string> loopback_partner(std::string_view name) {
 }
 
 template <typename Map>
-void remove_from(Map& index, const std::optional<std::string>& key, std::string_view uuid) {
+void remove_from(Map& index, std::optional<std::string_view> key, std::string_view uuid) {
     if (!key) return;
-    const auto it = index.find(std::string_view(*key));
+    const auto it = index.find(*key);
     if (it == index.end()) return;
     it->second.erase(uuid);
     if (it->second.empty()) index.erase(it);
@@ -58,8 +58,27 @@ void add_to(Map& index, const std::optional<std::string>& key, std::string_view 
 
 }  // namespace
 
-SessionTracker::Indexed SessionTracker::indexed(const SessionState& s) {
-    return {s.channel_name, s.bridge_target, s.other_leg, s.conference};
+void SessionTracker::Indexed::Text::take(const std::optional<std::string>& value) {
+    present = value.has_value();
+    if (present) text.assign(*value);
+}
+
+bool SessionTracker::Indexed::Text::operator==(const std::optional<std::string>& value) const {
+    return present == value.has_value() && (!present || text == *value);
+}
+
+std::optional<std::string_view> SessionTracker::Indexed::Text::get() const {
+    if (!present) return std::nullopt;
+    return std::string_view(text);
+}
+
+void SessionTracker::Indexed::take(const SessionState& s) {
+    channel_name.take(s.channel_name);
+    bridge_target.take(s.bridge_target);
+    other_leg.take(s.other_leg);
+    conference.present = s.conference.has_value();
+    if (conference.present) conference.text.assign(s.conference->name);
+    live = !is_ended(s);
 }
 
 SessionTracker::Sessions::iterator SessionTracker::get_or_create(std::string_view uuid) {
@@ -102,53 +121,60 @@ TrackedEntry SessionTracker::track(LogEntry entry) {
     auto it = get_or_create(*entry.uuid);
     const std::string_view uuid = it->first;  // stable: map nodes do not move
     SessionState& state = writable(it);
-    const Indexed before = indexed(state);
+    before_.take(state);
 
     auto warnings = apply_entry(state, entry);
     conference_step(conferences_, uuid, state, entry);
-    link_legs(entry, uuid);
-
-    // Linking may have replaced this session's record (a copy on write).
-    const std::shared_ptr<SessionState>& current = sessions_.find(uuid)->second;
-    reindex(uuid, before, indexed(*current));
+    // Linking may have added sessions (a rehash moves iterators, not nodes) and replaced
+    // this session's record (a copy on write).
+    if (link_legs(entry, uuid)) it = sessions_.find(uuid);
+    const std::shared_ptr<SessionState>& current = it->second;
+    reindex(uuid, before_, *current);
 
     for (auto& w : warnings) entry.warnings.push_back(std::move(w));
     return {std::move(entry), std::shared_ptr<const SessionView>(
                                   current, static_cast<const SessionView*>(current.get()))};
 }
 
-void SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
+bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
     const std::string_view message = entry.message;
     // a. The A-leg's originate succeeded: it names the B-leg by UUID or channel.
     constexpr std::string_view kPeer = "Peer UUID: ";
     if (message.find("Originate Resulted in Success") != std::string_view::npos) {
         if (const auto at = message.find(kPeer); at != std::string_view::npos) {
             const auto peer = trim(message.substr(at + kPeer.size()));
-            if (!peer.empty()) link(uuid, peer);
-            return;
+            if (peer.empty()) return false;
+            link(uuid, peer);
+            return true;
         }
         const auto open = message.find(" [");
-        if (open == std::string_view::npos) return;
+        if (open == std::string_view::npos) return false;
         const auto close = message.find(']', open + 2);
-        if (close == std::string_view::npos) return;
+        if (close == std::string_view::npos) return false;
         const auto name = message.substr(open + 2, close - open - 2);
-        if (name.empty()) return;
-        if (auto b_leg = single_live(names_, name, uuid)) link(uuid, *b_leg);
-        return;
+        if (name.empty()) return false;
+        const auto b_leg = single_live(live_names_, name, uuid);
+        if (b_leg) link(uuid, *b_leg);
+        return b_leg.has_value();
     }
     // b. A new channel: the B-leg some A-leg is waiting for.
     const auto name = new_channel_name(entry);
-    if (!name) return;
+    if (!name) return false;
     if (const auto peer = peers_.find(uuid); peer != peers_.end()) {
-        if (peer->second != uuid) link(std::string(peer->second), uuid);
-        return;
+        if (peer->second == uuid) return false;
+        link(std::string(peer->second), uuid);
+        return true;
     }
-    if (auto a_leg = single_live(targets_, *name, uuid)) {
+    if (auto a_leg = single_live(live_targets_, *name, uuid)) {
         link(*a_leg, uuid);
-        return;
+        return true;
     }
     if (auto partner = loopback_partner(*name))
-        if (auto a_leg = single_live(names_, *partner, uuid)) link(*a_leg, uuid);
+        if (auto a_leg = single_live(live_names_, *partner, uuid)) {
+            link(*a_leg, uuid);
+            return true;
+        }
+    return false;
 }
 
 std::optional<std::string_view> SessionTracker::single_live(const UuidSets& index,
@@ -186,38 +212,57 @@ void SessionTracker::link(std::string_view a_in, std::string_view b_in) {
     if (b_old && *b_old != a) peers_.erase(*b_old);
     peers_.insert_or_assign(a, b);
     remove_from(targets_, a_target, a);
+    remove_from(live_targets_, a_target, a);
 }
 
-void SessionTracker::reindex(std::string_view uuid, const Indexed& before, const Indexed& after) {
-    if (before.channel_name != after.channel_name) {
-        remove_from(names_, before.channel_name, uuid);
+void SessionTracker::reindex(std::string_view uuid, const Indexed& before,
+                             const SessionState& after) {
+    const bool live = !is_ended(after);
+    const bool name_changed = !(before.channel_name == after.channel_name);
+    if (name_changed) {
+        remove_from(names_, before.channel_name.get(), uuid);
         add_to(names_, after.channel_name, uuid);
     }
-    if (before.bridge_target != after.bridge_target) {
-        remove_from(targets_, before.bridge_target, uuid);
+    if (name_changed || before.live != live) {
+        if (before.live) remove_from(live_names_, before.channel_name.get(), uuid);
+        if (live) add_to(live_names_, after.channel_name, uuid);
+    }
+    const bool target_changed = !(before.bridge_target == after.bridge_target);
+    if (target_changed) {
+        remove_from(targets_, before.bridge_target.get(), uuid);
         add_to(targets_, after.bridge_target, uuid);
     }
-    if (before.other_leg != after.other_leg) {
+    if (target_changed || before.live != live) {
+        if (before.live) remove_from(live_targets_, before.bridge_target.get(), uuid);
+        if (live) add_to(live_targets_, after.bridge_target, uuid);
+    }
+    if (!(before.other_leg == after.other_leg)) {
+        const auto old_leg = before.other_leg.get();
         if (after.other_leg) {
-            if (before.other_leg) peers_.erase(*before.other_leg);
+            if (old_leg) erase_peer(*old_leg);
             peers_.insert_or_assign(*after.other_leg, std::string(uuid));
-        } else if (before.other_leg) {
-            peers_.erase(*before.other_leg);
+        } else if (old_leg) {
+            erase_peer(*old_leg);
         }
     }
-    const auto& old_conf = before.conference;
+    const auto old_conf = before.conference.get();
     const auto& new_conf = after.conference;
-    if (!old_conf || !new_conf || old_conf->name != new_conf->name) {
-        if (old_conf) conferences_.remove_member(old_conf->name, uuid);
+    if (!old_conf || !new_conf || *old_conf != new_conf->name) {
+        if (old_conf) conferences_.remove_member(*old_conf, uuid);
         if (new_conf) conferences_.add_member(new_conf->name, new_conf->id, uuid);
     }
+}
+
+void SessionTracker::erase_peer(std::string_view uuid) {
+    if (const auto it = peers_.find(uuid); it != peers_.end()) peers_.erase(it);
 }
 
 std::optional<SessionState> SessionTracker::remove_session(std::string_view uuid) {
     const auto it = sessions_.find(uuid);
     if (it == sessions_.end()) return std::nullopt;
     // Unindex while the key the sets point into still exists.
-    reindex(it->first, indexed(*it->second), Indexed{});
+    before_.take(*it->second);
+    reindex(it->first, before_, SessionState{});
     SessionState state = it->second.use_count() == 1 ? std::move(*it->second) : *it->second;
     sessions_.erase(it);
     return state;

@@ -49,29 +49,47 @@ class SessionTracker {
     using UuidSets = std::unordered_map<std::string, std::unordered_set<std::string_view>, TextHash,
                                         std::equal_to<>>;
 
-    // The fields the indices mirror, as they were before a change.
+    // The fields the indices mirror, as they were before a change. Kept in the tracker and
+    // overwritten for every entry, so that taking it reuses the strings' storage instead of
+    // allocating copies.
     struct Indexed {
-        std::optional<std::string> channel_name;
-        std::optional<std::string> bridge_target;
-        std::optional<std::string> other_leg;
-        std::optional<ConferenceMembership> conference;
+        struct Text {
+            std::string text;
+            bool present = false;
+            void take(const std::optional<std::string>& value);
+            bool operator==(const std::optional<std::string>& value) const;
+            std::optional<std::string_view> get() const;
+        };
+        Text channel_name;
+        Text bridge_target;
+        Text other_leg;
+        Text conference;  // the conference's name
+        bool live = false;
+        void take(const SessionState& s);
     };
-    static Indexed indexed(const SessionState& s);
 
     Sessions::iterator get_or_create(std::string_view uuid);
     // The record of a session, ready to change: copied first if a view of it is out.
     static SessionState& writable(Sessions::iterator it);
-    void link_legs(const LogEntry& entry, std::string_view uuid);
+    // Whether a link was made (which may have added sessions).
+    bool link_legs(const LogEntry& entry, std::string_view uuid);
     void link(std::string_view a, std::string_view b);
     std::optional<std::string_view> single_live(const UuidSets& index, std::string_view key,
                                                 std::string_view except) const;
-    void reindex(std::string_view uuid, const Indexed& before, const Indexed& after);
+    void reindex(std::string_view uuid, const Indexed& before, const SessionState& after);
+    void erase_peer(std::string_view uuid);
 
     Sessions sessions_;
     UuidSets names_;
     UuidSets targets_;
+    // The live members of names_ and targets_: what leg linking looks for. Channel names and
+    // bridge targets repeat from call to call (the same phone, the same gateway), so the full
+    // sets grow with the log while these stay as small as the calls in progress.
+    UuidSets live_names_;
+    UuidSets live_targets_;
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> peers_;
     ConferenceIndex conferences_;
+    Indexed before_;
 };
 
 // A tracker over any entry stream: anything with `std::optional<LogEntry> next()`.

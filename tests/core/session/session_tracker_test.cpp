@@ -104,6 +104,11 @@ TEST(SessionTracker, EndedLegsAreNeverPartners) {
     calls.say(kA, "(loopback/echo-a) State Change CS_EXECUTE -> CS_HANGUP");
     calls.new_channel(kB, "loopback/echo-b");
     EXPECT_EQ(calls.other_leg(kB), std::nullopt);
+
+    // An ended half of the same name does not make a later pair ambiguous.
+    calls.new_channel(kC, "loopback/echo-a");
+    calls.new_channel(kD, "loopback/echo-b");
+    EXPECT_EQ(calls.other_leg(kD), kC);
 }
 
 TEST(SessionTracker, RemovedSessionLeavesEveryIndex) {
