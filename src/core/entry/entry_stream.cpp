@@ -57,7 +57,12 @@ std::optional<LogEntry> EntryStream::next() {
             const std::string piece = std::move(pending_pieces_.front());
             pending_pieces_.pop_front();
             ++counters_.split_pieces;
-            process_piece(piece, out);
+            bool truncated = false;
+            if (!piece_flags_.empty()) {
+                truncated = piece_flags_.front();
+                piece_flags_.pop_front();
+            }
+            process_piece(piece, parse_line(piece), truncated, out);
         } else {
             read_physical_line(out);
         }
@@ -99,12 +104,10 @@ bool EntryStream::read_physical_line(std::optional<LogEntry>& out) {
     const LogLine parsed = parse_line(line);
     split_line(line, raw, parsed.kind);
     for (std::size_t i = 1; i < pieces_.size(); ++i) pending_pieces_.emplace_back(pieces_[i].text);
-    for (const Piece& piece : pieces_) piece_flags_.push_back(piece.truncated);
-    if (pieces_.size() == 1) {
-        process_piece(line, parsed, out);
-    } else {
-        process_piece(pieces_.front().text, out);
-    }
+    for (std::size_t i = 1; i < pieces_.size(); ++i) piece_flags_.push_back(pieces_[i].truncated);
+    const Piece& first = pieces_.front();
+    process_piece(first.text, pieces_.size() == 1 ? parsed : parse_line(first.text),
+                  first.truncated, out);
     return true;
 }
 
@@ -196,17 +199,8 @@ void EntryStream::split_line(std::string_view line, std::uint64_t raw, LineKind 
     }
 }
 
-void EntryStream::process_piece(std::string_view piece, std::optional<LogEntry>& out) {
-    process_piece(piece, parse_line(piece), out);
-}
-
-void EntryStream::process_piece(std::string_view piece, const LogLine& line,
+void EntryStream::process_piece(std::string_view piece, const LogLine& line, bool truncated,
                                 std::optional<LogEntry>& out) {
-    bool truncated = false;
-    if (!piece_flags_.empty()) {
-        truncated = piece_flags_.front();
-        piece_flags_.pop_front();
-    }
     if (truncated) pending_warning_ = EntryWarning::record_cut();
     previous_cut_ = current_cut_;
     current_cut_ = truncated;

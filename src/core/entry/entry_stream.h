@@ -55,8 +55,10 @@ class EntryStream {
 
     bool read_physical_line(std::optional<LogEntry>& out);
     void split_line(std::string_view line, std::uint64_t raw, LineKind kind);
-    void process_piece(std::string_view piece, std::optional<LogEntry>& out);
-    void process_piece(std::string_view piece, const LogLine& line, std::optional<LogEntry>& out);
+    // One piece of a physical line (usually the whole line), parsed; `truncated` when the
+    // write buffer cut it.
+    void process_piece(std::string_view piece, const LogLine& line, bool truncated,
+                       std::optional<LogEntry>& out);
     void start_entry(const LogLine& line);
     void attach(std::string_view piece);
     void feed_warning(std::optional<EntryWarning> warning);
@@ -77,7 +79,7 @@ class EntryStream {
 
     std::string last_timestamp_;
     std::deque<std::string> pending_pieces_;
-    std::deque<bool> piece_flags_;
+    std::deque<bool> piece_flags_;  // one per pending piece
     bool current_cut_ = false;
     bool previous_cut_ = false;
 

@@ -160,6 +160,22 @@ void apply_message(SessionState& state, const MessageView& m, const LogEntry& en
     }
 }
 
+// "Rename Channel loopback/app=voicemail:default 10.0.0.10 1001-a->loopback/voicemail-a [uuid]":
+// FreeSWITCH logs this instead of "New Channel " when a channel that already has a name gets
+// another one; mod_loopback renames the A half of an "app=" loopback this way before it creates
+// the B half, and leg linking pairs the halves by the new name. The new name runs from the last
+// "->" to the last " [".
+void apply_rename(SessionState& state, std::string_view message) {
+    constexpr std::string_view kRename = "Rename Channel ";
+    if (!starts_with(message, kRename)) return;
+    const auto bracket = message.rfind(" [");
+    if (bracket == std::string_view::npos || bracket < kRename.size()) return;
+    const auto names = message.substr(kRename.size(), bracket - kRename.size());
+    const auto arrow = names.rfind("->");
+    if (arrow == std::string_view::npos || arrow + 2 == names.size()) return;
+    set_text(state.channel_name, names.substr(arrow + 2));
+}
+
 // --- step 3: "Processing 1000 <1000>->1001 in context default" -------------
 
 void apply_processing(SessionState& state, std::string_view message) {
@@ -308,6 +324,7 @@ std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry
     // 2 and 3. The message itself.
     const MessageView message = classify_view(entry.message);
     apply_message(state, message, entry, false, warnings);
+    apply_rename(state, entry.message);
     apply_processing(state, entry.message);
 
     // 4. Media.

@@ -80,6 +80,24 @@ TEST(SessionTracker, LoopbackHalvesAreLinked) {
     EXPECT_EQ(calls.other_leg(kA), kB);
 }
 
+// mod_loopback names the A half of "loopback/app=voicemail:..." after its dial string, then
+// renames it to loopback/voicemail-a before it creates loopback/voicemail-b: the halves pair
+// by the new name.
+TEST(SessionTracker, RenamedLoopbackHalfPairsByItsNewName) {
+    Calls calls;
+    const std::string first = "loopback/app=voicemail:default 10.0.0.10 1001-a";
+    calls.new_channel(kA, first);
+    calls.say(kA, "Rename Channel " + first + "->loopback/voicemail-a [" + std::string(kA) + "]");
+    EXPECT_EQ(calls.tracker.session(kA)->channel_name, "loopback/voicemail-a");
+    EXPECT_EQ(calls.tracker.uuids_named(first), nullptr);
+    calls.new_channel(kB, "loopback/voicemail-b");
+    EXPECT_EQ(calls.other_leg(kB), kA);
+    EXPECT_EQ(calls.other_leg(kA), kB);
+    // A rename line without a new name changes nothing.
+    calls.say(kA, "Rename Channel loopback/voicemail-a-> [" + std::string(kA) + "]");
+    EXPECT_EQ(calls.tracker.session(kA)->channel_name, "loopback/voicemail-a");
+}
+
 TEST(SessionTracker, EndedLegsAreNeverPartners) {
     Calls calls;
     calls.new_channel(kA, "loopback/echo-a");
