@@ -29,35 +29,46 @@ for tool in rg grep xz wc; do
     command -v "$tool" >/dev/null || { echo "compare: $tool is not installed" >&2; exit 1; }
 done
 
-# ---- data: a single file and a rotated directory, generated once
+# ---- data: a single file and a rotated directory, each generated once and only when a wanted
+# group reads it
+wanted() { [[ -z "$groups" || " $groups " == *" $1 "* ]]; }
+wanted_any() { local g; for g in "$@"; do wanted "$g" && return 0; done; return 1; }
 mkdir -p "$data"
-params="size=$size files=$files loggen=$(cksum <"$loggen" | cut -d' ' -f1)"
-if [[ "$(cat "$data/params" 2>/dev/null)" != "$params" ]]; then
-    echo "compare: generating $size of logs in $data (once)" >&2
-    rm -f "$data/params"
+stamp="loggen=$(cksum <"$loggen" | cut -d' ' -f1)"
+generate() { # name params command...: runs the command unless NAME was made with these params
+    local name=$1 params=$2
+    shift 2
+    [[ "$(cat "$data/$name.params" 2>/dev/null)" == "$params" ]] && return 0
+    echo "compare: generating $name ($params) in $data (once)" >&2
+    rm -f "$data/$name.params"
+    local start end
     start=$(date +%s.%N)
-    "$loggen" --out "$data/single.log" --size "$size" --seed 1 --manifest "$data/single.manifest"
-    mid=$(date +%s.%N)
-    "$loggen" --dir "$data/rotated" --files "$files" --size "$size" --seed 2 \
-        --manifest "$data/rotated.manifest"
+    "$@"
     end=$(date +%s.%N)
-    awk -v a="$start" -v b="$mid" -v c="$end" 'BEGIN {
-        printf "compare: loggen wrote the single file in %.1f s, the rotated directory in %.1f s\n", b - a, c - b
-    }' >&2
-    echo "$params" >"$data/params"
+    awk -v a="$start" -v b="$end" -v n="$name" 'BEGIN { printf "compare: loggen wrote %s in %.1f s\n", n, b - a }' >&2
+    echo "$params" >"$data/$name.params"
+}
+if wanted_any file-needle file-lines file-scan file-word; then
+    generate single "size=$size $stamp" \
+        "$loggen" --out "$data/single.log" --size "$size" --seed 1 --manifest "$data/single.manifest"
+fi
+if wanted_any dir-needle dir-lines list; then
+    generate rotated "size=$size files=$files $stamp" \
+        "$loggen" --dir "$data/rotated" --files "$files" --size "$size" --seed 2 \
+        --manifest "$data/rotated.manifest"
 fi
 single="$data/single.log"
 rotated="$data/rotated"
-bytes_of() { awk -F'\t' '$1 == "file" { n += $4 } END { print n }' "$1"; }
+bytes_of() { [[ -f "$1" ]] && awk -F'\t' '$1 == "file" { n += $4 } END { print n }' "$1" || echo 0; }
+needle_of() { [[ -f "$1" ]] && awk -F'\t' '$1 == "needle" { print $2 }' "$1" || true; }
 single_bytes=$(bytes_of "$data/single.manifest")
 rotated_bytes=$(bytes_of "$data/rotated.manifest")
 # A UUID that occurs in exactly one file of the directory: the selective search.
-needle=$(awk -F'\t' '$1 == "needle" { print $2 }' "$data/rotated.manifest")
-single_needle=$(awk -F'\t' '$1 == "needle" { print $2 }' "$data/single.manifest")
+needle=$(needle_of "$data/rotated.manifest")
+single_needle=$(needle_of "$data/single.manifest")
 
 # ---- the cases: group, name, bytes read, kind and command, tab-separated
 cases=()
-wanted() { [[ -z "$groups" || " $groups " == *" $1 "* ]]; }
 anchor() { wanted "$1" && cases+=("$1"$'\t'"$2"$'\t'"$3"$'\t'anchor$'\t'"$4") || true; }
 candidate() { # group name bytes command: kept only when tessly exists and accepts it
     [[ -x "$tessly" ]] && wanted "$1" || return 0

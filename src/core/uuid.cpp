@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tessly::core {
 
 namespace {
@@ -21,15 +25,45 @@ inline bool hex_at(const char* p, std::size_t i) {
     return kHex.hex[static_cast<unsigned char>(p[i])];
 }
 
+#if defined(__SSE2__)
+// Bit i set where byte i of the 16 is an ASCII hex digit. Signed compares
+// reject bytes of 0x80 and above, which are negative.
+inline unsigned hex_mask(__m128i v) {
+    const __m128i digit = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)),
+                                        _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+    const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+    const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                         _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(digit, letter)));
+}
+
+inline unsigned dash_mask(__m128i v) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('-'))));
+}
+#endif
+
 }  // namespace
 
+// Every line of a FreeSWITCH log is tested for a UUID at least once, so the
+// 36 bytes are checked 16 at a time where the processor allows it.
 bool uuid_shape_at(const char* p) {
+#if defined(__SSE2__)
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+    constexpr unsigned dashes_a = (1u << 8) | (1u << 13);                 // bytes 8 and 13
+    constexpr unsigned dashes_b = (1u << (18 - 16)) | (1u << (23 - 16));  // bytes 18 and 23
+    if ((dash_mask(a) & dashes_a) != dashes_a || (dash_mask(b) & dashes_b) != dashes_b)
+        return false;
+    if ((hex_mask(a) | dashes_a) != 0xFFFFu || (hex_mask(b) | dashes_b) != 0xFFFFu) return false;
+    return hex_at(p, 32) && hex_at(p, 33) && hex_at(p, 34) && hex_at(p, 35);
+#else
     if (p[8] != '-' || p[13] != '-' || p[18] != '-' || p[23] != '-') return false;
     for (std::size_t i = 0; i < kUuidLength; ++i) {
         if (i == 8 || i == 13 || i == 18 || i == 23) continue;
         if (!hex_at(p, i)) return false;
     }
     return true;
+#endif
 }
 
 bool is_uuid(std::string_view text) {
