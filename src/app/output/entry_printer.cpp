@@ -17,10 +17,6 @@ using core::LogEntry;
 constexpr std::string_view kIndent = "         ";  // nine blanks under the entry line
 constexpr std::size_t kMaxArrayItems = 4000;
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // "2024-03-05 14:07:09.123456" shows as "14:07:09.123456".
 std::string_view time_text(std::string_view timestamp) {
     return timestamp.size() > 10 ? timestamp.substr(11) : timestamp;
@@ -32,7 +28,7 @@ struct DialplanSplit {
     std::string_view head, tail;
 };
 std::optional<DialplanSplit> dialplan_split(std::string_view text) {
-    if (!starts_with(text, "Dialplan: ") && !starts_with(text, "Chatplan: ")) return std::nullopt;
+    if (!text.starts_with("Dialplan: ") && !text.starts_with("Chatplan: ")) return std::nullopt;
     const auto blank = text.find(' ', 10);
     if (blank == std::string_view::npos) return std::nullopt;
     return DialplanSplit{text.substr(0, blank), text.substr(blank + 1)};
@@ -181,7 +177,7 @@ class EntryRenderer {
     // indented startup banner lines under a system line).
     void listed_line(std::string_view text) {
         const std::string_view uuid = e_.uuid ? std::string_view(*e_.uuid) : std::string_view();
-        if (starts_with(text, uuid) && text.size() > uuid.size() && text[uuid.size()] == ' ')
+        if (text.starts_with(uuid) && text.size() > uuid.size() && text[uuid.size()] == ' ')
             text.remove_prefix(uuid.size() + 1);
         if (auto split = dialplan_split(text)) text = split->tail;
         attached_line(text);

@@ -7,10 +7,6 @@
 namespace tessly::core {
 namespace {
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 std::optional<std::uint32_t> member_id(std::string_view text) {
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     std::uint32_t value = 0;
@@ -24,7 +20,7 @@ std::optional<std::uint32_t> member_id(std::string_view text) {
 std::optional<ConferenceJoin> parse_conference_data(std::string_view data) {
     data = data.substr(0, data.find("+flags{"));
     constexpr std::string_view kBridge = "bridge:";
-    if (starts_with(data, kBridge)) {
+    if (data.starts_with(kBridge)) {
         const auto rest = data.substr(kBridge.size());
         const auto colon = rest.find(':');
         if (colon == std::string_view::npos) return std::nullopt;
@@ -46,7 +42,7 @@ std::optional<ConferenceJoin> parse_conference_data(std::string_view data) {
 
 ConferenceEvent conference_event(const LogEntry& entry) {
     const std::string_view message = entry.message;
-    if (starts_with(message, "Channel leaving conference")) return ConferenceLeave{};
+    if (message.starts_with("Channel leaving conference")) return ConferenceLeave{};
     if (const auto* execute = entry.classification.get<ExecutePayload>();
         execute && execute->application == "conference") {
         if (auto join = parse_conference_data(execute->arguments)) return *join;
@@ -55,7 +51,7 @@ ConferenceEvent conference_event(const LogEntry& entry) {
     // "Transfer sofia/internal/1000@x to XML[conference:3000@default@pbx]" is
     // how a transfer into a conference shows up.
     constexpr std::string_view kMarker = "[conference:";
-    if (!starts_with(message, "Transfer ") || message.back() != ']') return {};
+    if (!message.starts_with("Transfer ") || message.back() != ']') return {};
     const auto marker = message.find(kMarker);
     if (marker != std::string_view::npos) {
         auto data = message.substr(marker + kMarker.size());

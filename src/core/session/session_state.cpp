@@ -9,6 +9,7 @@
 #include "core/fields/processing.h"
 #include "core/line.h"
 #include "core/message/classify.h"
+#include "core/trim.h"
 
 namespace tessly::core {
 namespace {
@@ -22,21 +23,10 @@ constexpr std::array<std::string_view, 6> kTrackedVariables = {
     "direction",       "sip_from_user",        "sip_to_user",
 };
 
-std::string_view trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
 // CHANNEL_DATA and variable lines name variables with FreeSWITCH's
 // "variable_" prefix; set and export do not.
 std::string_view without_variable_prefix(std::string_view name) {
-    return name.size() > 8 && starts_with(name, kVariablePrefix) ? name.substr(9) : name;
+    return name.size() > 8 && name.starts_with(kVariablePrefix) ? name.substr(9) : name;
 }
 
 void store_variable(SessionState& state, std::string_view name, std::string_view value) {
@@ -71,7 +61,7 @@ std::optional<T> decimal(std::string_view text) {
 void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry& entry,
                      std::vector<EntryWarning>& warnings) {
     constexpr std::string_view kNewChannel = "New Channel ";
-    if (starts_with(text, kNewChannel)) {
+    if (text.starts_with(kNewChannel)) {
         // "New Channel sofia/internal/1000@10.0.0.1 [6a1c...]": the name runs
         // up to the last " [".
         const auto bracket = text.rfind(" [");
@@ -111,7 +101,7 @@ void apply_execute(SessionState& state, const MessageView& m) {
 // "parsing [default->1001] continue=false": the context before "->".
 void apply_dialplan(SessionState& state, std::string_view text) {
     constexpr std::string_view kParsing = "parsing [";
-    if (!starts_with(text, kParsing)) return;
+    if (!text.starts_with(kParsing)) return;
     const auto close = text.find(']', kParsing.size());
     if (close == std::string_view::npos) return;
     const auto inside = text.substr(kParsing.size(), close - kParsing.size());
@@ -124,7 +114,7 @@ void apply_state_change(SessionState& state, std::string_view text,
                         std::vector<EntryWarning>& warnings) {
     const auto arrow = text.find(" -> ");
     if (arrow == std::string_view::npos) return;
-    const auto next = trim(text.substr(arrow + 4));
+    const auto next = trim_blanks(text.substr(arrow + 4));
     if (text.find("Callstate Change") != std::string_view::npos)
         set_parsed(state.call_state, next, parse_call_state, UnreadableKind::CallState, warnings);
     else
@@ -167,7 +157,7 @@ void apply_message(SessionState& state, const MessageView& m, const LogEntry& en
 // "->" to the last " [".
 void apply_rename(SessionState& state, std::string_view message) {
     constexpr std::string_view kRename = "Rename Channel ";
-    if (!starts_with(message, kRename)) return;
+    if (!message.starts_with(kRename)) return;
     const auto bracket = message.rfind(" [");
     if (bracket == std::string_view::npos || bracket < kRename.size()) return;
     const auto names = message.substr(kRename.size(), bracket - kRename.size());
@@ -244,7 +234,7 @@ void apply_read_codec(SessionState& state, std::string_view text) {
     constexpr std::string_view kMarker = "Original read codec set to ";
     const auto at = text.find(kMarker);
     if (at == std::string_view::npos) return;
-    const auto rest = trim(text.substr(at + kMarker.size()));
+    const auto rest = trim_blanks(text.substr(at + kMarker.size()));
     const auto colon = rest.find(':');
     if (colon == std::string_view::npos || colon == 0) return;
     const auto number = decimal<std::uint8_t>(rest.substr(colon + 1));
@@ -270,7 +260,7 @@ std::vector<std::string_view> words(std::string_view text) {
 // "Set Codec sofia/internal/1000@x PCMU/8000 20 ms 160 samples 64000 bits 1 channels"
 void apply_current_codec(SessionState& state, std::string_view text) {
     constexpr std::string_view kSetCodec = "Set Codec ";
-    if (!starts_with(text, kSetCodec)) return;
+    if (!text.starts_with(kSetCodec)) return;
     const auto w = words(text.substr(kSetCodec.size()));
     if (w.size() < 2) return;
     const std::string_view codec_word = w[1];

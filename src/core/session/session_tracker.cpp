@@ -1,18 +1,9 @@
 #include "core/session/session_tracker.h"
 
+#include "core/trim.h"
+
 namespace tessly::core {
 namespace {
-
-bool starts_with(std::string_view s, std::string_view prefix) {
-    return s.substr(0, prefix.size()) == prefix;
-}
-
-std::string_view trim(std::string_view s) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 // "New Channel sofia/internal/1000@10.0.0.1 [6a1c...]": the name up to the
 // last " [", as the session state takes it.
@@ -20,7 +11,7 @@ std::optional<std::string_view> new_channel_name(const LogEntry& entry) {
     if (entry.classification.category() != Category::ChannelLifecycle) return std::nullopt;
     const auto* lifecycle = entry.classification.get<ChannelLifecyclePayload>();
     constexpr std::string_view kNewChannel = "New Channel ";
-    if (!lifecycle || !starts_with(lifecycle->text, kNewChannel)) return std::nullopt;
+    if (!lifecycle || !lifecycle->text.starts_with(kNewChannel)) return std::nullopt;
     const std::string_view text = lifecycle->text;
     const auto bracket = text.rfind(" [");
     if (bracket == std::string_view::npos || bracket < kNewChannel.size()) return std::nullopt;
@@ -31,7 +22,7 @@ std::optional<std::string_view> new_channel_name(const LogEntry& entry) {
 // creates both halves of one call.
 std::optional<std::string> loopback_partner(std::string_view name) {
     constexpr std::string_view kLoopback = "loopback/";
-    if (name.size() < kLoopback.size() + 3 || !starts_with(name, kLoopback) ||
+    if (name.size() < kLoopback.size() + 3 || !name.starts_with(kLoopback) ||
         name.substr(name.size() - 2) != "-b")
         return std::nullopt;
     std::string partner(name);
@@ -142,7 +133,7 @@ bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
     constexpr std::string_view kPeer = "Peer UUID: ";
     if (message.find("Originate Resulted in Success") != std::string_view::npos) {
         if (const auto at = message.find(kPeer); at != std::string_view::npos) {
-            const auto peer = trim(message.substr(at + kPeer.size()));
+            const auto peer = trim_blanks(message.substr(at + kPeer.size()));
             if (peer.empty()) return false;
             link(uuid, peer);
             return true;
