@@ -38,9 +38,9 @@ CLI::Validator unsigned_integer() {
 
 // Binds one table row to CLI11. Repeatable options take one value per
 // occurrence, as `-u A -u B`.
-void add_option(CLI::App& app, const OptionSpec& spec, bool long_help) {
-    const std::string names = option_names(spec);
-    const std::string desc = description(spec, long_help);
+void add_option(CLI::App& app, const OptionSpec& row, bool long_help) {
+    const std::string names = option_names(row);
+    const std::string desc = description(row, long_help);
     CLI::Option* opt = std::visit(
         [&](auto* target) -> CLI::Option* {
             using T = std::remove_pointer_t<decltype(target)>;
@@ -58,21 +58,21 @@ void add_option(CLI::App& app, const OptionSpec& spec, bool long_help) {
                 return app.add_option(names, *target, desc);
             }
         },
-        spec.target);
-    if (std::holds_alternative<std::uint64_t*>(spec.target) ||
-        std::holds_alternative<std::optional<std::uint64_t>*>(spec.target))
+        row.target);
+    if (std::holds_alternative<std::uint64_t*>(row.target) ||
+        std::holds_alternative<std::optional<std::uint64_t>*>(row.target))
         opt->check(unsigned_integer());
-    if (!spec.value_name.empty()) opt->type_name(std::string(spec.value_name));
-    if (!spec.default_value.empty()) opt->default_str(std::string(spec.default_value));
-    if (!spec.env.empty()) opt->envname(std::string(spec.env));
-    if (!spec.choices.empty()) {
+    if (!row.value_name.empty()) opt->type_name(std::string(row.value_name));
+    if (!row.default_value.empty()) opt->default_str(std::string(row.default_value));
+    if (!row.env.empty()) opt->envname(std::string(row.env));
+    if (!row.choices.empty()) {
         std::string values;
-        for (auto c : spec.choices) values += (values.empty() ? "" : ", ") + std::string(c);
-        opt->check(CLI::IsMember(std::vector<std::string>(spec.choices.begin(), spec.choices.end()))
+        for (auto c : row.choices) values += (values.empty() ? "" : ", ") + std::string(c);
+        opt->check(CLI::IsMember(std::vector<std::string>(row.choices.begin(), row.choices.end()))
                        .description(""));
         opt->description(opt->get_description() + " [possible values: " + values + "]");
     }
-    if (spec.required) opt->required();
+    if (row.required) opt->required();
 }
 
 std::string usage(const ProgramSpec& program, const CommandSpec* command) {
@@ -160,8 +160,8 @@ ParseResult parse_command_line(const std::vector<std::string>& args, std::ostrea
 
     const CommandSpec* parsed = nullptr;
     auto find_parsed = [&] {
-        for (auto [sub, spec] : commands)
-            if (sub->parsed()) parsed = spec;
+        for (auto [sub, command] : commands)
+            if (sub->parsed()) parsed = command;
     };
 
     std::vector<std::string> reversed(args.rbegin(), args.rend());
