@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/line.h"
 #include "core/message/classify.h"
+#include "support/entry_builder.h"
 
 namespace tessly::app {
 namespace {
@@ -11,15 +11,8 @@ namespace {
 constexpr std::string_view kUuid = "0f6d3a2e-5b8c-4d1e-9f2a-7c3b1e4d5a60";
 
 core::LogEntry entry(std::string_view line, std::initializer_list<std::string_view> attached = {}) {
-    const core::LogLine parsed = core::parse_line(line);
-    core::LogEntry e;
+    core::LogEntry e = testing::make_entry(line, attached);
     e.line_number = 42;
-    if (parsed.uuid) e.uuid = std::string(*parsed.uuid);
-    if (parsed.timestamp) e.timestamp = std::string(*parsed.timestamp);
-    e.level = parsed.level;
-    e.message = std::string(parsed.message);
-    e.classification = core::classify(e.message);
-    for (auto a : attached) e.attached.add(a);
     return e;
 }
 

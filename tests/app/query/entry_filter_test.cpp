@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/error.h"
-#include "core/line.h"
 #include "core/message/classify.h"
+#include "support/entry_builder.h"
 
 namespace tessly::app {
 namespace {
@@ -13,14 +13,7 @@ constexpr std::string_view kA = "aaaaaaaa-1111-4111-8111-111111111111";
 constexpr std::string_view kB = "bbbbbbbb-2222-4222-8222-222222222222";
 
 core::LogEntry entry(std::string_view line, std::initializer_list<std::string_view> attached = {}) {
-    const core::LogLine parsed = core::parse_line(line);
-    core::LogEntry e;
-    if (parsed.uuid) e.uuid = std::string(*parsed.uuid);
-    if (parsed.timestamp) e.timestamp = std::string(*parsed.timestamp);
-    e.level = parsed.level;
-    e.message = std::string(parsed.message);
-    e.classification = core::classify(e.message);
-    for (auto a : attached) e.attached.add(a);
+    core::LogEntry e = testing::make_entry(line, attached);
     return e;
 }
 
