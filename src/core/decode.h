@@ -36,4 +36,9 @@ DecodedLine decode_line(std::string_view bytes, std::string& storage);
 // does not end inside a sequence. Equal to bytes.size() for valid text.
 std::size_t valid_utf8_prefix(std::string_view bytes);
 
+// Whether all of `bytes` is well-formed UTF-8 (file names, environment values).
+inline bool is_valid_utf8(std::string_view bytes) {
+    return valid_utf8_prefix(bytes) == bytes.size();
+}
+
 }  // namespace tessly::core

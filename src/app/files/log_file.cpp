@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/error.h"
-#include "app/utf8.h"
+#include "core/decode.h"
 
 namespace tessly::app {
 namespace {
@@ -50,7 +50,7 @@ std::vector<LogFile> discover_log_files(const std::filesystem::path& dir) {
             break;
         }
         const std::string_view name = entry->d_name;
-        if (!is_valid_utf8(name) || name.size() < kLogName.size() ||
+        if (!core::is_valid_utf8(name) || name.size() < kLogName.size() ||
             name.substr(0, kLogName.size()) != kLogName)
             continue;
         struct stat st;

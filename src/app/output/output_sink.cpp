@@ -11,7 +11,7 @@
 
 #include "app/diagnostics.h"
 #include "app/error.h"
-#include "app/utf8.h"
+#include "core/decode.h"
 
 extern char** environ;
 
@@ -45,7 +45,7 @@ std::string describe_exit(int status) {
 }  // namespace
 
 std::vector<std::string> pager_command(const char* env_value) {
-    std::string_view text = env_value && is_valid_utf8(env_value) ? env_value : "less";
+    std::string_view text = env_value && core::is_valid_utf8(env_value) ? env_value : "less";
     std::vector<std::string> words;
     std::string word;
     for (std::size_t i = 0; i < text.size();) {

@@ -16,7 +16,7 @@
 #include "app/query/prescan.h"
 #include "app/query/query_driver.h"
 #include "app/query/related_legs.h"
-#include "app/utf8.h"
+#include "core/decode.h"
 
 namespace tessly::app {
 namespace {
@@ -103,7 +103,7 @@ std::string scope_label(const SearchArgs& s) {
 std::uint64_t confirm_threshold(const char* value) {
     if (!value) return kDefaultConfirmSize;
     const std::string_view text = value;
-    if (!is_valid_utf8(text)) {
+    if (!core::is_valid_utf8(text)) {
         std::cerr << "tessly: TESSLY_CONFIRM_SIZE is set but unusable: environment variable was "
                      "not valid unicode\n";
         throw UsageError("TESSLY_CONFIRM_SIZE");
