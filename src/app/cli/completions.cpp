@@ -15,6 +15,14 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
     return out;
 }
 
+// Between single quotes (the text must be escaped for its shell already).
+std::string quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out.append(1, '\'').append(text).append(1, '\'');
+    return out;
+}
+
 std::string join(const std::vector<std::string_view>& words, std::string_view sep = " ") {
     std::string out;
     for (const auto& w : words) {
@@ -90,11 +98,14 @@ std::string bash_words(const ProgramSpec& p, const CommandSpec* command) {
 
 std::string bash(const ProgramSpec& p) {
     std::string commands, takes_value;
-    for (const auto& c : p.commands)
-        commands += (commands.empty() ? "" : "|") + std::string(c.name);
+    std::vector<std::string_view> names;
+    for (const auto& c : p.commands) names.push_back(c.name);
+    commands = join(names, "|");
+    std::vector<std::string> value_flags;
     for (const auto& o : p.options)
         if (!o.is_flag())
-            for (const auto& n : flag_names(o)) takes_value += (takes_value.empty() ? "" : "|") + n;
+            for (auto& n : flag_names(o)) value_flags.push_back(std::move(n));
+    takes_value = join({value_flags.begin(), value_flags.end()}, "|");
 
     std::string out = fmt::format(R"(# bash completion for {0}
 _{0}() {{
@@ -140,7 +151,7 @@ std::string zsh_quote(std::string_view text) {
 }
 
 std::string zsh_action(const OptionSpec& o) {
-    if (!values_of(o).empty()) return "(" + join(values_of(o)) + ")";
+    if (!values_of(o).empty()) return fmt::format("({})", join(values_of(o)));
     if (o.hint == ValueHint::Directory) return "_files -/";
     if (o.hint == ValueHint::File) return "_files";
     return " ";
@@ -197,8 +208,8 @@ std::string zsh(const ProgramSpec& p) {
 // ---- fish -----------------------------------------------------------------
 
 std::string fish_quote(std::string_view text) {
-    std::string s = replace_all(text, "\\", "\\\\");
-    return "'" + replace_all(replace_all(s, "'", "\\'"), "\n", " ") + "'";
+    const std::string s = replace_all(text, "\\", "\\\\");
+    return quoted(replace_all(replace_all(s, "'", "\\'"), "\n", " "));
 }
 
 std::string fish_option(const ProgramSpec& p, const OptionSpec& o, const std::string& condition) {
@@ -244,7 +255,7 @@ std::string fish(const ProgramSpec& p) {
 // ---- elvish ---------------------------------------------------------------
 
 std::string single_quoted(std::string_view text) {
-    return "'" + replace_all(replace_all(text, "'", "''"), "\n", " ") + "'";
+    return quoted(replace_all(replace_all(text, "'", "''"), "\n", " "));
 }
 
 std::string elvish_candidates(const ProgramSpec& p, const CommandSpec* command) {

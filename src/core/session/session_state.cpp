@@ -206,14 +206,13 @@ void apply_processing(SessionState& state, std::string_view message) {
     const std::string_view context = line->context.of(message);
     const std::string_view destination = line->destination.of(message);
     // The caller is the number; a line with only a name falls back on it.
-    const auto& caller_range = line->caller_number ? line->caller_number : line->caller_name;
-    const auto caller = caller_range ? std::optional(caller_range->of(message)) : std::nullopt;
+    const auto& caller = line->caller_number ? line->caller_number : line->caller_name;
     if (!state.first_context) set_text(state.first_context, context);
     if (!state.first_destination) set_text(state.first_destination, destination);
     set_text(state.context, context);
     set_text(state.destination, destination);
     if (caller)
-        set_text(state.caller, *caller);
+        set_text(state.caller, caller->of(message));
     else
         state.caller.reset();
 }
