@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/files/file_lines.h"
+#include "core/domain/ascii.h"
 #include "core/entry/entry_stream.h"
 #include "core/entry/source_chain.h"
 #include "core/session/session_state.h"
@@ -32,18 +33,11 @@ constexpr std::array<std::string_view, 14> kLegVariables = {
     "loopback_bowout_other_uuid",
 };
 
-bool iequals(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
-}
-
 bool names_legs(std::string_view name) {
     if (name.size() > 8 && name.substr(0, 9) == "variable_") name.remove_prefix(9);
     if (name == "api_result") return true;  // exactly: API_RESULT is something else
     return std::any_of(kLegVariables.begin(), kLegVariables.end(),
-                       [&](std::string_view v) { return iequals(v, name); });
+                       [&](std::string_view v) { return core::ascii_iequals(v, name); });
 }
 
 void add_uuids_in(std::string_view value, UuidSet& out) {

@@ -1,18 +1,18 @@
 #include "core/session/conference.h"
 
-#include <charconv>
+#include <cstdint>
 
 #include "core/entry/log_entry.h"
+#include "core/message/decimal.h"
 
 namespace tessly::core {
 namespace {
 
+// "+7" and "7" are member 7; anything else, or a number past 32 bits, is none.
 std::optional<std::uint32_t> member_id(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    std::uint32_t value = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
+    const auto n = parse_decimal(text, UINT32_MAX);
+    if (!n) return std::nullopt;
+    return static_cast<std::uint32_t>(*n);
 }
 
 }  // namespace

@@ -4,12 +4,12 @@
 #include <array>
 #include <charconv>
 
+#include "core/domain/ascii.h"
 #include "core/domain/dial_string.h"
 #include "core/entry/log_entry.h"
 #include "core/fields/processing.h"
 #include "core/line.h"
 #include "core/message/classify.h"
-#include "core/trim.h"
 
 namespace tessly::core {
 namespace {
@@ -114,7 +114,7 @@ void apply_state_change(SessionState& state, std::string_view text,
                         std::vector<EntryWarning>& warnings) {
     const auto arrow = text.find(" -> ");
     if (arrow == std::string_view::npos) return;
-    const auto next = trim_blanks(text.substr(arrow + 4));
+    const auto next = trim_ascii(text.substr(arrow + 4));
     if (text.find("Callstate Change") != std::string_view::npos)
         set_parsed(state.call_state, next, parse_call_state, UnreadableKind::CallState, warnings);
     else
@@ -233,7 +233,7 @@ void apply_read_codec(SessionState& state, std::string_view text) {
     constexpr std::string_view kMarker = "Original read codec set to ";
     const auto at = text.find(kMarker);
     if (at == std::string_view::npos) return;
-    const auto rest = trim_blanks(text.substr(at + kMarker.size()));
+    const auto rest = trim_ascii(text.substr(at + kMarker.size()));
     const auto colon = rest.find(':');
     if (colon == std::string_view::npos || colon == 0) return;
     const auto number = decimal<std::uint8_t>(rest.substr(colon + 1));

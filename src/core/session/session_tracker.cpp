@@ -1,6 +1,6 @@
 #include "core/session/session_tracker.h"
 
-#include "core/trim.h"
+#include "core/domain/ascii.h"
 
 namespace tessly::core {
 namespace {
@@ -133,7 +133,7 @@ bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
     constexpr std::string_view kPeer = "Peer UUID: ";
     if (message.find("Originate Resulted in Success") != std::string_view::npos) {
         if (const auto at = message.find(kPeer); at != std::string_view::npos) {
-            const auto peer = trim_blanks(message.substr(at + kPeer.size()));
+            const auto peer = trim_ascii(message.substr(at + kPeer.size()));
             if (peer.empty()) return false;
             link(uuid, peer);
             return true;
