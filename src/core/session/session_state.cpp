@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "core/domain/ascii.h"
 #include "core/domain/dial_string.h"
@@ -10,6 +11,7 @@
 #include "core/fields/processing.h"
 #include "core/line.h"
 #include "core/message/classify.h"
+#include "core/session/attached_line_filter.h"
 
 namespace tessly::core {
 namespace {
@@ -56,6 +58,20 @@ std::optional<T> decimal(std::string_view text) {
     return value;
 }
 
+// The first `word` in `text`, found through its byte at `anchor`: a byte rarer in log text
+// than the word's first (a blank, an 'h'), so that fewer false starts are tried.
+std::size_t find_word(std::string_view text, std::string_view word, std::size_t anchor) {
+    const char key = word[anchor];
+    for (std::size_t at = anchor; at + (word.size() - anchor) <= text.size(); ++at) {
+        const auto* hit = static_cast<const char*>(
+            std::memchr(text.data() + at, key, text.size() - at - (word.size() - anchor) + 1));
+        if (!hit) break;
+        at = static_cast<std::size_t>(hit - text.data());
+        if (text.compare(at - anchor, word.size(), word) == 0) return at - anchor;
+    }
+    return std::string_view::npos;
+}
+
 // --- step 2: what one classified message says -----------------------------
 
 void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry& entry,
@@ -81,7 +97,7 @@ void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry&
                            parse_hangup_cause, UnreadableKind::HangupCause, warnings);
         }
     }
-    if (!state.answered_at && text.find("has been answered") != std::string_view::npos)
+    if (!state.answered_at && find_word(text, "has been answered", 12) != std::string_view::npos)
         set_text(state.answered_at, entry.timestamp);
 }
 
@@ -112,7 +128,7 @@ void apply_dialplan(SessionState& state, std::string_view text) {
 
 void apply_state_change(SessionState& state, std::string_view text,
                         std::vector<EntryWarning>& warnings) {
-    const auto arrow = text.find(" -> ");
+    const auto arrow = find_word(text, " -> ", 2);
     if (arrow == std::string_view::npos) return;
     const auto next = trim_ascii(text.substr(arrow + 4));
     if (text.find("Callstate Change") != std::string_view::npos)
@@ -356,13 +372,20 @@ std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry
 
     // 5. Attached lines: multi-line records FreeSWITCH wrote under one
     // timestamp. A dump's field and variable lines were taken in step 1.
-    for (std::string_view line : entry.attached) {
-        const LogLine parsed = parse_line(line);
-        apply_message(state, classify_view(parsed.message), entry, channel_data != nullptr,
-                      warnings);
-        apply_processing(state, parsed.message);
-    }
+    // Most attached lines (dialplan traces, SDP bodies, dump lines) cannot change anything;
+    // a cheap test on the raw line spares parsing and classifying them.
+    const bool fields_taken = channel_data != nullptr;
+    for (std::string_view line : entry.attached)
+        if (may_change_session(line, fields_taken))
+            apply_attached_line(state, line, entry, fields_taken, warnings);
     return warnings;
+}
+
+void apply_attached_line(SessionState& state, std::string_view line, const LogEntry& entry,
+                         bool fields_taken, std::vector<EntryWarning>& warnings) {
+    const LogLine parsed = parse_line(line);
+    apply_message(state, classify_view(parsed.message), entry, fields_taken, warnings);
+    apply_processing(state, parsed.message);
 }
 
 SessionView view(const SessionState& state) {

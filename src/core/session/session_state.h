@@ -82,6 +82,12 @@ struct SessionState : SessionView {
 // values that could not be read (states, direction, hangup cause).
 std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry);
 
+// Step 5 for one attached line of `entry`, parsed and classified: what `apply_entry` does for
+// each attached line that `may_change_session` passes. `fields_taken`: the entry's CHANNEL_DATA
+// dump was applied already, so field and variable lines are skipped.
+void apply_attached_line(SessionState& state, std::string_view line, const LogEntry& entry,
+                         bool fields_taken, std::vector<EntryWarning>& warnings);
+
 // One CHANNEL_DATA field (Channel-State, Call-Direction, Caller-Caller-ID-Number, ...).
 // Appends a warning to `warnings` when a state or direction cannot be read.
 void apply_field(SessionState& state, std::string_view name, std::string_view value,

@@ -30,21 +30,21 @@ std::optional<std::string> loopback_partner(std::string_view name) {
     return partner;
 }
 
-template <typename Map>
-void remove_from(Map& index, std::optional<std::string_view> key, std::string_view uuid) {
+template <typename Map, typename Member>
+void remove_from(Map& index, std::optional<std::string_view> key, const Member* member) {
     if (!key) return;
     const auto it = index.find(*key);
     if (it == index.end()) return;
-    it->second.erase(uuid);
+    it->second.erase(member);
     if (it->second.empty()) index.erase(it);
 }
 
-template <typename Map>
-void add_to(Map& index, const std::optional<std::string>& key, std::string_view uuid) {
+template <typename Map, typename Member>
+void add_to(Map& index, const std::optional<std::string>& key, const Member* member) {
     if (!key) return;
     auto it = index.find(std::string_view(*key));
     if (it == index.end()) it = index.try_emplace(*key).first;
-    it->second.insert(uuid);
+    it->second.insert(member);
 }
 
 }  // namespace
@@ -79,9 +79,16 @@ SessionTracker::Sessions::iterator SessionTracker::get_or_create(std::string_vie
     return it;
 }
 
-SessionState& SessionTracker::writable(Sessions::iterator it) {
-    if (it->second.use_count() > 1) it->second = std::make_shared<SessionState>(*it->second);
-    return *it->second;
+SessionTracker::Session& SessionTracker::entry_session(std::string_view uuid) {
+    if (last_.session && last_.session->first == uuid) return *last_.session;
+    last_.session = &*get_or_create(uuid);
+    return *last_.session;
+}
+
+SessionState& SessionTracker::writable(Session& session) {
+    if (session.second.use_count() > 1)
+        session.second = std::make_shared<SessionState>(*session.second);
+    return *session.second;
 }
 
 const SessionState* SessionTracker::session(std::string_view uuid) const {
@@ -89,13 +96,13 @@ const SessionState* SessionTracker::session(std::string_view uuid) const {
     return it == sessions_.end() ? nullptr : it->second.get();
 }
 
-const std::unordered_set<std::string_view>* SessionTracker::uuids_named(
+const SessionTracker::SessionSet* SessionTracker::uuids_named(
     std::string_view channel_name) const {
     const auto it = names_.find(channel_name);
     return it == names_.end() ? nullptr : &it->second;
 }
 
-const std::unordered_set<std::string_view>* SessionTracker::uuids_waiting_on(
+const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(
     std::string_view target) const {
     const auto it = targets_.find(target);
     return it == targets_.end() ? nullptr : &it->second;
@@ -108,23 +115,28 @@ std::optional<std::string_view> SessionTracker::peer_of(std::string_view uuid) c
 }
 
 TrackedEntry SessionTracker::track(LogEntry entry) {
-    if (!entry.uuid) return {std::move(entry), nullptr};
-    auto it = get_or_create(*entry.uuid);
-    const std::string_view uuid = it->first;  // stable: map nodes do not move
-    SessionState& state = writable(it);
+    auto view = track_in_place(entry);
+    return {std::move(entry), std::move(view)};
+}
+
+std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entry) {
+    if (!entry.uuid) return nullptr;
+    Session& session = entry_session(*entry.uuid);
+    const std::string_view uuid = session.first;  // stable: map nodes do not move
+    SessionState& state = writable(session);
     before_.take(state);
 
     auto warnings = apply_entry(state, entry);
     conference_step(conferences_, uuid, state, entry);
-    // Linking may have added sessions (a rehash moves iterators, not nodes) and replaced
-    // this session's record (a copy on write).
-    if (link_legs(entry, uuid)) it = sessions_.find(uuid);
-    const std::shared_ptr<SessionState>& current = it->second;
-    reindex(uuid, before_, *current);
+    // Linking may add sessions (a rehash moves iterators, not nodes) and replace this
+    // session's record (a copy on write), so the record is read from the node afterwards.
+    link_legs(entry, uuid);
+    const std::shared_ptr<SessionState>& current = session.second;
+    reindex(session, before_, *current);
 
     for (auto& w : warnings) entry.warnings.push_back(std::move(w));
-    return {std::move(entry), std::shared_ptr<const SessionView>(
-                                  current, static_cast<const SessionView*>(current.get()))};
+    return std::shared_ptr<const SessionView>(current,
+                                              static_cast<const SessionView*>(current.get()));
 }
 
 bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
@@ -174,12 +186,10 @@ std::optional<std::string_view> SessionTracker::single_live(const UuidSets& inde
     const auto it = index.find(key);
     if (it == index.end()) return std::nullopt;
     std::optional<std::string_view> found;
-    for (std::string_view candidate : it->second) {
-        if (candidate == except) continue;
-        const SessionState* s = session(candidate);
-        if (!s || is_ended(*s)) continue;
+    for (const Session* candidate : it->second) {
+        if (candidate->first == except || is_ended(*candidate->second)) continue;
         if (found) return std::nullopt;  // ambiguous: link nothing
-        found = candidate;
+        found = candidate->first;
     }
     return found;
 }
@@ -187,14 +197,14 @@ std::optional<std::string_view> SessionTracker::single_live(const UuidSets& inde
 void SessionTracker::link(std::string_view a_in, std::string_view b_in) {
     // Copies: the views may point into index entries this function changes.
     const std::string a(a_in), b(b_in);
-    auto a_it = get_or_create(a);
-    SessionState& a_state = writable(a_it);
+    Session& a_session = *get_or_create(a);
+    SessionState& a_state = writable(a_session);
     const auto a_target = a_state.bridge_target;
     const auto a_old = a_state.other_leg;
     a_state.other_leg = b;
     a_state.bridge_target.reset();
 
-    SessionState& b_state = writable(get_or_create(b));
+    SessionState& b_state = writable(*get_or_create(b));
     const auto b_old = b_state.other_leg;
     b_state.other_leg = a;
 
@@ -202,30 +212,33 @@ void SessionTracker::link(std::string_view a_in, std::string_view b_in) {
     peers_.insert_or_assign(b, a);
     if (b_old && *b_old != a) peers_.erase(*b_old);
     peers_.insert_or_assign(a, b);
-    remove_from(targets_, a_target, a);
-    remove_from(live_targets_, a_target, a);
+    const Session* a_member = &a_session;
+    remove_from(targets_, a_target, a_member);
+    remove_from(live_targets_, a_target, a_member);
 }
 
-void SessionTracker::reindex(std::string_view uuid, const Indexed& before,
+void SessionTracker::reindex(const Session& session, const Indexed& before,
                              const SessionState& after) {
+    const std::string_view uuid = session.first;
+    const Session* const member = &session;
     const bool live = !is_ended(after);
     const bool name_changed = !(before.channel_name == after.channel_name);
     if (name_changed) {
-        remove_from(names_, before.channel_name.get(), uuid);
-        add_to(names_, after.channel_name, uuid);
+        remove_from(names_, before.channel_name.get(), member);
+        add_to(names_, after.channel_name, member);
     }
     if (name_changed || before.live != live) {
-        if (before.live) remove_from(live_names_, before.channel_name.get(), uuid);
-        if (live) add_to(live_names_, after.channel_name, uuid);
+        if (before.live) remove_from(live_names_, before.channel_name.get(), member);
+        if (live) add_to(live_names_, after.channel_name, member);
     }
     const bool target_changed = !(before.bridge_target == after.bridge_target);
     if (target_changed) {
-        remove_from(targets_, before.bridge_target.get(), uuid);
-        add_to(targets_, after.bridge_target, uuid);
+        remove_from(targets_, before.bridge_target.get(), member);
+        add_to(targets_, after.bridge_target, member);
     }
     if (target_changed || before.live != live) {
-        if (before.live) remove_from(live_targets_, before.bridge_target.get(), uuid);
-        if (live) add_to(live_targets_, after.bridge_target, uuid);
+        if (before.live) remove_from(live_targets_, before.bridge_target.get(), member);
+        if (live) add_to(live_targets_, after.bridge_target, member);
     }
     if (!(before.other_leg == after.other_leg)) {
         const auto old_leg = before.other_leg.get();
@@ -251,9 +264,10 @@ void SessionTracker::erase_peer(std::string_view uuid) {
 std::optional<SessionState> SessionTracker::remove_session(std::string_view uuid) {
     const auto it = sessions_.find(uuid);
     if (it == sessions_.end()) return std::nullopt;
+    if (last_.session == &*it) last_.session = nullptr;
     // Unindex while the key the sets point into still exists.
     before_.take(*it->second);
-    reindex(it->first, before_, SessionState{});
+    reindex(*it, before_, SessionState{});
     SessionState state = it->second.use_count() == 1 ? std::move(*it->second) : *it->second;
     sessions_.erase(it);
     return state;

@@ -29,8 +29,20 @@ struct TrackedEntry {
 // by origination_uuid, by the dialled endpoint, by "Originate Resulted in
 // Success" and by loopback pairs (loopback/X-a and loopback/X-b).
 class SessionTracker {
+    using Sessions =
+        std::unordered_map<std::string, std::shared_ptr<SessionState>, TextHash, std::equal_to<>>;
+
   public:
+    // A tracked session: its UUID and its record.
+    using Session = Sessions::value_type;
+    // Sessions by the address of their map node, which stays put while the session exists:
+    // the index sets hash and compare a pointer, not a UUID text.
+    using SessionSet = std::unordered_set<const Session*>;
+
     TrackedEntry track(LogEntry entry);
+    // `track` for an entry that stays where it is: applies it, appends its warnings to it and
+    // returns the view of its channel (null when it has no UUID).
+    std::shared_ptr<const SessionView> track_in_place(LogEntry& entry);
 
     const SessionState* session(std::string_view uuid) const;
     std::optional<SessionState> remove_session(std::string_view uuid);
@@ -39,15 +51,12 @@ class SessionTracker {
     const ConferenceIndex& conferences() const { return conferences_; }
 
     // Read access to the indices, for tests and for related-leg discovery.
-    const std::unordered_set<std::string_view>* uuids_named(std::string_view channel_name) const;
-    const std::unordered_set<std::string_view>* uuids_waiting_on(std::string_view target) const;
+    const SessionSet* uuids_named(std::string_view channel_name) const;
+    const SessionSet* uuids_waiting_on(std::string_view target) const;
     std::optional<std::string_view> peer_of(std::string_view uuid) const;
 
   private:
-    using Sessions =
-        std::unordered_map<std::string, std::shared_ptr<SessionState>, TextHash, std::equal_to<>>;
-    using UuidSets = std::unordered_map<std::string, std::unordered_set<std::string_view>, TextHash,
-                                        std::equal_to<>>;
+    using UuidSets = std::unordered_map<std::string, SessionSet, TextHash, std::equal_to<>>;
 
     // The fields the indices mirror, as they were before a change. Kept in the tracker and
     // overwritten for every entry, so that taking it reuses the strings' storage instead of
@@ -68,15 +77,18 @@ class SessionTracker {
         void take(const SessionState& s);
     };
 
+    // The session of the entry's channel. Consecutive entries mostly come from the same
+    // channel, so the last session found is tried before the map.
+    Session& entry_session(std::string_view uuid);
     Sessions::iterator get_or_create(std::string_view uuid);
     // The record of a session, ready to change: copied first if a view of it is out.
-    static SessionState& writable(Sessions::iterator it);
+    static SessionState& writable(Session& session);
     // Whether a link was made (which may have added sessions).
     bool link_legs(const LogEntry& entry, std::string_view uuid);
     void link(std::string_view a, std::string_view b);
     std::optional<std::string_view> single_live(const UuidSets& index, std::string_view key,
                                                 std::string_view except) const;
-    void reindex(std::string_view uuid, const Indexed& before, const SessionState& after);
+    void reindex(const Session& session, const Indexed& before, const SessionState& after);
     void erase_peer(std::string_view uuid);
 
     Sessions sessions_;
@@ -90,6 +102,27 @@ class SessionTracker {
     std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> peers_;
     ConferenceIndex conferences_;
     Indexed before_;
+
+    // The last session `entry_session` returned. Map nodes do not move, so the pointer stays
+    // good until that session is removed; a copied tracker starts without it.
+    struct LastSession {
+        Session* session = nullptr;
+        LastSession() = default;
+        LastSession(const LastSession&) {}
+        LastSession(LastSession&& other) noexcept : session(other.session) {
+            other.session = nullptr;
+        }
+        LastSession& operator=(const LastSession&) {
+            session = nullptr;
+            return *this;
+        }
+        LastSession& operator=(LastSession&& other) noexcept {
+            session = other.session;
+            other.session = nullptr;
+            return *this;
+        }
+    };
+    LastSession last_;
 };
 
 // A tracker over any entry stream: anything with `std::optional<LogEntry> next()`.
@@ -101,7 +134,10 @@ class TrackedEntryStream {
     std::optional<TrackedEntry> next() {
         auto entry = stream_.next();
         if (!entry) return std::nullopt;
-        return tracker_.track(std::move(*entry));
+        // Built in place: the entry is moved once, not through each step.
+        std::optional<TrackedEntry> tracked(std::in_place, std::move(*entry), nullptr);
+        tracked->view = tracker_.track_in_place(tracked->entry);
+        return tracked;
     }
 
     Stream& inner() { return stream_; }
