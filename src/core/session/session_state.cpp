@@ -236,7 +236,9 @@ void apply_processing(SessionState& state, std::string_view message) {
 // --- step 4: media -----------------------------------------------------------
 
 void apply_negotiation(SessionState& state, const CodecNegotiationBlock& block) {
-    SessionMedia& media = block.media == MediaKind::Video ? state.video : state.audio;
+    if (block.comparisons.empty() && block.matches.empty()) return;
+    auto& slot = block.media == MediaKind::Video ? state.video : state.audio;
+    SessionMedia& media = slot ? *slot : slot.emplace();
     for (const auto& comparison : block.comparisons)
         if (std::find(media.offered.begin(), media.offered.end(), comparison.first) ==
             media.offered.end())

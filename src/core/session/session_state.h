@@ -13,6 +13,7 @@
 #include "core/domain/hangup_cause.h"
 #include "core/entry/entry_warning.h"
 #include "core/session/conference_membership.h"
+#include "core/session/heap_optional.h"
 
 namespace tessly::core {
 
@@ -44,12 +45,14 @@ class SessionVariables {
 };
 
 // Everything of a session except its variables: what `--session` prints and
-// what the tracked entry stream hands out with each entry.
+// what the tracked entry stream hands out with each entry. The media and the
+// conference membership, which many channels never get, are kept on the heap
+// and cost a pointer each until they are set.
 struct SessionView {
-    SessionMedia audio;
-    SessionMedia video;
-    std::optional<CodecDesc> read_codec;
-    std::optional<CodecDesc> current_codec;
+    HeapOptional<SessionMedia> audio;  // absent until a codec negotiation of the stream
+    HeapOptional<SessionMedia> video;
+    HeapOptional<CodecDesc> read_codec;
+    HeapOptional<CodecDesc> current_codec;
     std::optional<std::string> channel_name;
     std::optional<std::string> first_context;
     std::optional<std::string> first_destination;
@@ -61,7 +64,7 @@ struct SessionView {
     std::optional<std::string> destination_number;
     std::optional<std::string> answered_at;
     std::optional<std::string> other_leg;
-    std::optional<ConferenceMembership> conference;
+    HeapOptional<ConferenceMembership> conference;
     std::optional<std::string> bridge_target;
     std::optional<HangupCause> hangup_cause;
     std::optional<CallDirection> direction;

@@ -111,7 +111,7 @@ const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(
 std::optional<std::string_view> SessionTracker::peer_of(std::string_view uuid) const {
     const auto it = peers_.find(uuid);
     if (it == peers_.end()) return std::nullopt;
-    return it->second;
+    return std::string_view(it->second->first);
 }
 
 TrackedEntry SessionTracker::track(LogEntry entry) {
@@ -164,8 +164,8 @@ bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
     const auto name = new_channel_name(entry);
     if (!name) return false;
     if (const auto peer = peers_.find(uuid); peer != peers_.end()) {
-        if (peer->second == uuid) return false;
-        link(std::string(peer->second), uuid);
+        if (peer->second->first == uuid) return false;
+        link(peer->second->first, uuid);
         return true;
     }
     if (auto a_leg = single_live(live_targets_, *name, uuid)) {
@@ -204,14 +204,15 @@ void SessionTracker::link(std::string_view a_in, std::string_view b_in) {
     a_state.other_leg = b;
     a_state.bridge_target.reset();
 
-    SessionState& b_state = writable(*get_or_create(b));
+    Session& b_session = *get_or_create(b);  // may rehash: nodes stay where they are
+    SessionState& b_state = writable(b_session);
     const auto b_old = b_state.other_leg;
     b_state.other_leg = a;
 
     if (a_old && *a_old != b) peers_.erase(*a_old);
-    peers_.insert_or_assign(b, a);
+    peers_.insert_or_assign(b, &a_session);
     if (b_old && *b_old != a) peers_.erase(*b_old);
-    peers_.insert_or_assign(a, b);
+    peers_.insert_or_assign(a, &b_session);
     const Session* a_member = &a_session;
     remove_from(targets_, a_target, a_member);
     remove_from(live_targets_, a_target, a_member);
@@ -244,7 +245,7 @@ void SessionTracker::reindex(const Session& session, const Indexed& before,
         const auto old_leg = before.other_leg.get();
         if (after.other_leg) {
             if (old_leg) erase_peer(*old_leg);
-            peers_.insert_or_assign(*after.other_leg, std::string(uuid));
+            peers_.insert_or_assign(*after.other_leg, member);
         } else if (old_leg) {
             erase_peer(*old_leg);
         }

@@ -99,7 +99,9 @@ class SessionTracker {
     // sets grow with the log while these stay as small as the calls in progress.
     UuidSets live_names_;
     UuidSets live_targets_;
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> peers_;
+    // By other_leg: the session that names it. A session is found here only under its current
+    // other_leg (changing or removing the session erases the entry), so the node is alive.
+    std::unordered_map<std::string, const Session*, TextHash, std::equal_to<>> peers_;
     ConferenceIndex conferences_;
     Indexed before_;
 
