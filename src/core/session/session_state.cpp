@@ -82,9 +82,11 @@ void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry&
         // up to the last " [".
         const auto bracket = text.rfind(" [");
         if (bracket != std::string_view::npos && bracket >= kNewChannel.size() &&
-            !state.channel_name)
+            !state.channel_name) {
+            before_indexed_change(state);
             set_text(state.channel_name,
                      text.substr(kNewChannel.size(), bracket - kNewChannel.size()));
+        }
     }
     if (text.find("Hangup ") != std::string_view::npos) {
         // "Hangup sofia/internal/1000 [CS_EXECUTE] [NORMAL_CLEARING]": the cause
@@ -108,6 +110,7 @@ void apply_execute(SessionState& state, const MessageView& m) {
             store_variable(state, m.arguments.substr(0, eq), m.arguments.substr(eq + 1));
     } else if (m.application == "bridge") {
         if (auto bridge = parse_bridge_data(m.arguments)) {
+            before_indexed_change(state);
             if (bridge->origination_uuid) state.other_leg = std::move(bridge->origination_uuid);
             state.bridge_target = std::move(bridge->target);
         }
@@ -131,6 +134,7 @@ void apply_state_change(SessionState& state, std::string_view text,
     const auto arrow = find_word(text, " -> ", 2);
     if (arrow == std::string_view::npos) return;
     const auto next = trim_ascii(text.substr(arrow + 4));
+    before_indexed_change(state);
     if (text.find("Callstate Change") != std::string_view::npos)
         set_parsed(state.call_state, next, parse_call_state, UnreadableKind::CallState, warnings);
     else
@@ -179,6 +183,7 @@ void apply_rename(SessionState& state, std::string_view message) {
     const auto names = message.substr(kRename.size(), bracket - kRename.size());
     const auto arrow = names.rfind("->");
     if (arrow == std::string_view::npos || arrow + 2 == names.size()) return;
+    before_indexed_change(state);
     set_text(state.channel_name, names.substr(arrow + 2));
 }
 
@@ -304,40 +309,53 @@ void apply_current_codec(SessionState& state, std::string_view text) {
 
 }  // namespace
 
+// The position of a kept variable's name in kTrackedVariables, or kTrackedVariables.size().
+std::uint8_t SessionVariables::slot_of(std::string_view name) {
+    return static_cast<std::uint8_t>(
+        std::find(kTrackedVariables.begin(), kTrackedVariables.end(), name) -
+        kTrackedVariables.begin());
+}
+
 bool SessionVariables::tracked(std::string_view name) {
-    return std::find(kTrackedVariables.begin(), kTrackedVariables.end(), name) !=
-           kTrackedVariables.end();
+    return slot_of(name) < kTrackedVariables.size();
 }
 
 void SessionVariables::set(std::string_view name, std::string_view value) {
-    if (!tracked(name)) return;
-    for (auto& [n, v] : entries_)
-        if (n == name) {
+    const auto slot = slot_of(name);
+    if (slot == kTrackedVariables.size()) return;
+    for (auto& [s, v] : entries_)
+        if (s == slot) {
             v.assign(value);
             return;
         }
-    entries_.emplace_back(std::string(name), std::string(value));
+    entries_.emplace_back(slot, std::string(value));
 }
 
 std::optional<std::string_view> SessionVariables::get(std::string_view name) const {
-    for (const auto& [n, v] : entries_)
-        if (n == name) return std::string_view(v);
+    if (entries_.empty()) return std::nullopt;
+    const auto slot = slot_of(name);
+    for (const auto& [s, v] : entries_)
+        if (s == slot) return std::string_view(v);
     return std::nullopt;
 }
 
 void apply_field(SessionState& state, std::string_view name, std::string_view value,
                  std::vector<EntryWarning>& warnings) {
-    if (name == "Channel-Name")
+    if (name == "Channel-Name") {
+        before_indexed_change(state);
         set_text(state.channel_name, value);
-    else if (name == "Channel-State")
+    } else if (name == "Channel-State") {
+        before_indexed_change(state);
         set_parsed(state.channel_state, value, parse_channel_state, UnreadableKind::ChannelState,
                    warnings);
+    }
     else if (name == "Call-Direction")
         set_parsed(state.direction, value, parse_call_direction, UnreadableKind::CallDirection,
                    warnings);
-    else if (name == "Other-Leg-Unique-ID")
+    else if (name == "Other-Leg-Unique-ID") {
+        before_indexed_change(state);
         set_text(state.other_leg, value);
-    else if (name == "Caller-Caller-ID-Name")
+    } else if (name == "Caller-Caller-ID-Name")
         set_text(state.caller_id_name, value);
     else if (name == "Caller-Caller-ID-Number")
         set_text(state.caller_id_number, value);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -41,7 +42,10 @@ class SessionVariables {
     static bool tracked(std::string_view name);
 
   private:
-    std::vector<std::pair<std::string, std::string>> entries_;
+    static std::uint8_t slot_of(std::string_view name);
+
+    // By the position of the name among the kept variables.
+    std::vector<std::pair<std::uint8_t, std::string>> entries_;
 };
 
 // Everything of a session except its variables: what `--session` prints and
@@ -73,13 +77,34 @@ struct SessionView {
     bool operator==(const SessionView&) const = default;
 };
 
+struct SessionState;
+
+// Told before a change to a field the session tracker indexes (channel_name,
+// bridge_target, other_leg, conference, call_state, channel_state), so that it
+// can note the old values first and leave its indices alone when an entry
+// changes none of them.
+class IndexedFieldsWatcher {
+  public:
+    virtual void before_indexed_change(const SessionState& state) = 0;
+
+  protected:
+    ~IndexedFieldsWatcher() = default;
+};
+
 // What the log has said so far about one channel (one call leg).
 struct SessionState : SessionView {
     SessionVariables variables;
     // Set by "Channel leaving conference": the conference_name variable a
     // channel still carries then no longer puts it back into the conference.
     bool left_conference = false;
+    // Set by the tracker while it applies an entry to this session; null otherwise.
+    IndexedFieldsWatcher* watcher = nullptr;
 };
+
+// To be called before changing an indexed field of `state`.
+inline void before_indexed_change(const SessionState& state) {
+    if (state.watcher) state.watcher->before_indexed_change(state);
+}
 
 // Folds one entry of the channel into its state; returns the warnings for
 // values that could not be read (states, direction, hangup cause).

@@ -1,5 +1,7 @@
 #include "core/session/session_tracker.h"
 
+#include <cassert>
+
 #include "core/domain/ascii.h"
 
 namespace tessly::core {
@@ -124,7 +126,16 @@ std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entr
     Session& session = entry_session(*entry.uuid);
     const std::string_view uuid = session.first;  // stable: map nodes do not move
     SessionState& state = writable(session);
-    before_.take(state);
+#ifndef NDEBUG
+    // Checks below that an entry that did not announce a change to an indexed field made none.
+    const Indexed unannounced = [&] {
+        Indexed as_was;
+        as_was.take(state);
+        return as_was;
+    }();
+#endif
+    before_.taken = false;
+    state.watcher = &before_;
 
     auto warnings = apply_entry(state, entry);
     conference_step(conferences_, uuid, state, entry);
@@ -132,7 +143,18 @@ std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entr
     // session's record (a copy on write), so the record is read from the node afterwards.
     link_legs(entry, uuid);
     const std::shared_ptr<SessionState>& current = session.second;
-    reindex(session, before_, *current);
+    state.watcher = nullptr;  // a record replaced by a copy is still held by a view
+    current->watcher = nullptr;
+    if (before_.taken) reindex(session, before_, *current);
+#ifndef NDEBUG
+    else
+        assert(unannounced.channel_name == current->channel_name &&
+               unannounced.bridge_target == current->bridge_target &&
+               unannounced.other_leg == current->other_leg &&
+               unannounced.conference.present == current->conference.has_value() &&
+               (!current->conference || unannounced.conference.text == current->conference->name) &&
+               unannounced.live == !is_ended(*current));
+#endif
 
     for (auto& w : warnings) entry.warnings.push_back(std::move(w));
     return std::shared_ptr<const SessionView>(current,
@@ -199,6 +221,7 @@ void SessionTracker::link(std::string_view a_in, std::string_view b_in) {
     const std::string a(a_in), b(b_in);
     Session& a_session = *get_or_create(a);
     SessionState& a_state = writable(a_session);
+    before_indexed_change(a_state);
     const auto a_target = a_state.bridge_target;
     const auto a_old = a_state.other_leg;
     a_state.other_leg = b;
@@ -206,6 +229,7 @@ void SessionTracker::link(std::string_view a_in, std::string_view b_in) {
 
     Session& b_session = *get_or_create(b);  // may rehash: nodes stay where they are
     SessionState& b_state = writable(b_session);
+    before_indexed_change(b_state);
     const auto b_old = b_state.other_leg;
     b_state.other_leg = a;
 

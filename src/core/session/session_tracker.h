@@ -58,10 +58,10 @@ class SessionTracker {
   private:
     using UuidSets = std::unordered_map<std::string, SessionSet, TextHash, std::equal_to<>>;
 
-    // The fields the indices mirror, as they were before a change. Kept in the tracker and
-    // overwritten for every entry, so that taking it reuses the strings' storage instead of
-    // allocating copies.
-    struct Indexed {
+    // The fields the indices mirror, as they were before an entry changed them. Taken only
+    // when an entry is about to change one of them (most entries change none), kept in the
+    // tracker and overwritten, so that taking it reuses the strings' storage.
+    struct Indexed final : IndexedFieldsWatcher {
         struct Text {
             std::string text;
             bool present = false;
@@ -74,7 +74,14 @@ class SessionTracker {
         Text other_leg;
         Text conference;  // the conference's name
         bool live = false;
+        // Whether the fields were taken for the entry being applied.
+        bool taken = false;
         void take(const SessionState& s);
+        // Takes the fields before the entry's first change to one of them.
+        void before_indexed_change(const SessionState& s) override {
+            if (!taken) take(s);
+            taken = true;
+        }
     };
 
     // The session of the entry's channel. Consecutive entries mostly come from the same
