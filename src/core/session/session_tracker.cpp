@@ -32,21 +32,28 @@ std::optional<std::string> loopback_partner(std::string_view name) {
     return partner;
 }
 
-template <typename Map, typename Member>
-void remove_from(Map& index, std::optional<std::string_view> key, const Member* member) {
-    if (!key) return;
-    const auto it = index.find(*key);
-    if (it == index.end()) return;
-    it->second.erase(member);
-    if (it->second.empty()) index.erase(it);
-}
-
-template <typename Map, typename Member>
-void add_to(Map& index, const std::optional<std::string>& key, const Member* member) {
-    if (!key) return;
-    auto it = index.find(std::string_view(*key));
-    if (it == index.end()) it = index.try_emplace(*key).first;
-    it->second.insert(member);
+// Moves a session within one index (names or targets) from its old key and liveness to its
+// new ones.
+template <typename Index, typename Member>
+void move_member(Index& index, std::optional<std::string_view> old_key, bool old_live,
+                 const std::optional<std::string>& new_key, bool new_live, const Member* member) {
+    const bool same_key = old_key.has_value() == new_key.has_value() &&
+                          (!old_key || *old_key == std::string_view(*new_key));
+    if (same_key && old_live == new_live) return;
+    if (old_key) {
+        const auto it = index.find(*old_key);
+        if (it != index.end()) {
+            if (old_live) it->second.live.erase(member);
+            if (!same_key) it->second.all.erase(member);
+            if (it->second.all.empty() && it->second.live.empty()) index.erase(it);
+        }
+    }
+    if (new_key) {
+        auto it = index.find(std::string_view(*new_key));
+        if (it == index.end()) it = index.try_emplace(*new_key).first;
+        if (!same_key) it->second.all.insert(member);
+        if (new_live) it->second.live.insert(member);
+    }
 }
 
 }  // namespace
@@ -101,13 +108,13 @@ const SessionState* SessionTracker::session(std::string_view uuid) const {
 const SessionTracker::SessionSet* SessionTracker::uuids_named(
     std::string_view channel_name) const {
     const auto it = names_.find(channel_name);
-    return it == names_.end() ? nullptr : &it->second;
+    return it == names_.end() ? nullptr : &it->second.all;
 }
 
 const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(
     std::string_view target) const {
     const auto it = targets_.find(target);
-    return it == targets_.end() ? nullptr : &it->second;
+    return it == targets_.end() ? nullptr : &it->second.all;
 }
 
 std::optional<std::string_view> SessionTracker::peer_of(std::string_view uuid) const {
@@ -178,7 +185,7 @@ bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
         if (close == std::string_view::npos) return false;
         const auto name = message.substr(open + 2, close - open - 2);
         if (name.empty()) return false;
-        const auto b_leg = single_live(live_names_, name, uuid);
+        const auto b_leg = single_live(names_, name, uuid);
         if (b_leg) link(uuid, *b_leg);
         return b_leg.has_value();
     }
@@ -190,12 +197,12 @@ bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
         link(peer->second->first, uuid);
         return true;
     }
-    if (auto a_leg = single_live(live_targets_, *name, uuid)) {
+    if (auto a_leg = single_live(targets_, *name, uuid)) {
         link(*a_leg, uuid);
         return true;
     }
     if (auto partner = loopback_partner(*name))
-        if (auto a_leg = single_live(live_names_, *partner, uuid)) {
+        if (auto a_leg = single_live(names_, *partner, uuid)) {
             link(*a_leg, uuid);
             return true;
         }
@@ -208,11 +215,17 @@ std::optional<std::string_view> SessionTracker::single_live(const UuidSets& inde
     const auto it = index.find(key);
     if (it == index.end()) return std::nullopt;
     std::optional<std::string_view> found;
-    for (const Session* candidate : it->second) {
-        if (candidate->first == except || is_ended(*candidate->second)) continue;
-        if (found) return std::nullopt;  // ambiguous: link nothing
+    bool ambiguous = false;
+    it->second.live.visit([&](const Session* candidate) {
+        if (candidate->first == except || is_ended(*candidate->second)) return true;
+        if (found) {
+            ambiguous = true;  // link nothing
+            return false;
+        }
         found = candidate->first;
-    }
+        return true;
+    });
+    if (ambiguous) return std::nullopt;
     return found;
 }
 
@@ -238,8 +251,12 @@ void SessionTracker::link(std::string_view a_in, std::string_view b_in) {
     if (b_old && *b_old != a) peers_.erase(*b_old);
     peers_.insert_or_assign(a, &b_session);
     const Session* a_member = &a_session;
-    remove_from(targets_, a_target, a_member);
-    remove_from(live_targets_, a_target, a_member);
+    if (a_target)
+        if (const auto it = targets_.find(std::string_view(*a_target)); it != targets_.end()) {
+            it->second.all.erase(a_member);
+            it->second.live.erase(a_member);
+            if (it->second.all.empty() && it->second.live.empty()) targets_.erase(it);
+        }
 }
 
 void SessionTracker::reindex(const Session& session, const Indexed& before,
@@ -247,24 +264,9 @@ void SessionTracker::reindex(const Session& session, const Indexed& before,
     const std::string_view uuid = session.first;
     const Session* const member = &session;
     const bool live = !is_ended(after);
-    const bool name_changed = !(before.channel_name == after.channel_name);
-    if (name_changed) {
-        remove_from(names_, before.channel_name.get(), member);
-        add_to(names_, after.channel_name, member);
-    }
-    if (name_changed || before.live != live) {
-        if (before.live) remove_from(live_names_, before.channel_name.get(), member);
-        if (live) add_to(live_names_, after.channel_name, member);
-    }
-    const bool target_changed = !(before.bridge_target == after.bridge_target);
-    if (target_changed) {
-        remove_from(targets_, before.bridge_target.get(), member);
-        add_to(targets_, after.bridge_target, member);
-    }
-    if (target_changed || before.live != live) {
-        if (before.live) remove_from(live_targets_, before.bridge_target.get(), member);
-        if (live) add_to(live_targets_, after.bridge_target, member);
-    }
+    move_member(names_, before.channel_name.get(), before.live, after.channel_name, live, member);
+    move_member(targets_, before.bridge_target.get(), before.live, after.bridge_target, live,
+                member);
     if (!(before.other_leg == after.other_leg)) {
         const auto old_leg = before.other_leg.get();
         if (after.other_leg) {

@@ -9,6 +9,7 @@
 
 #include "core/entry/log_entry.h"
 #include "core/session/conference.h"
+#include "core/session/pointer_set.h"
 #include "core/session/session_state.h"
 #include "core/text_hash.h"
 
@@ -36,8 +37,8 @@ class SessionTracker {
     // A tracked session: its UUID and its record.
     using Session = Sessions::value_type;
     // Sessions by the address of their map node, which stays put while the session exists:
-    // the index sets hash and compare a pointer, not a UUID text.
-    using SessionSet = std::unordered_set<const Session*>;
+    // the index sets compare a pointer, not a UUID text.
+    using SessionSet = PointerSet<Session>;
 
     TrackedEntry track(LogEntry entry);
     // `track` for an entry that stays where it is: applies it, appends its warnings to it and
@@ -56,7 +57,15 @@ class SessionTracker {
     std::optional<std::string_view> peer_of(std::string_view uuid) const;
 
   private:
-    using UuidSets = std::unordered_map<std::string, SessionSet, TextHash, std::equal_to<>>;
+    // The sessions of one channel name or one bridge target, and the live ones among them
+    // (what leg linking looks for). Channel names and bridge targets repeat from call to call
+    // (the same phone, the same gateway), so `all` grows with the log while `live` stays as
+    // small as the calls in progress.
+    struct Members {
+        SessionSet all;
+        SessionSet live;
+    };
+    using UuidSets = std::unordered_map<std::string, Members, TextHash, std::equal_to<>>;
 
     // The fields the indices mirror, as they were before an entry changed them. Taken only
     // when an entry is about to change one of them (most entries change none), kept in the
@@ -101,11 +110,6 @@ class SessionTracker {
     Sessions sessions_;
     UuidSets names_;
     UuidSets targets_;
-    // The live members of names_ and targets_: what leg linking looks for. Channel names and
-    // bridge targets repeat from call to call (the same phone, the same gateway), so the full
-    // sets grow with the log while these stay as small as the calls in progress.
-    UuidSets live_names_;
-    UuidSets live_targets_;
     // By other_leg: the session that names it. A session is found here only under its current
     // other_leg (changing or removing the session erases the entry), so the node is alive.
     std::unordered_map<std::string, const Session*, TextHash, std::equal_to<>> peers_;
