@@ -254,13 +254,28 @@ class SpanFinder {
     std::size_t first_;
 };
 
+bool span_before(const FieldSpan& a, const FieldSpan& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end > b.end;
+    return span_kind_rank(a.kind) < span_kind_rank(b.kind);
+}
+
+// A text holds a handful of spans, mostly found in order already: a stable
+// insertion sort in place does that without the buffer std::stable_sort takes.
 void sort_spans(std::vector<FieldSpan>& spans, std::size_t from) {
-    std::stable_sort(spans.begin() + static_cast<std::ptrdiff_t>(from), spans.end(),
-                     [](const FieldSpan& a, const FieldSpan& b) {
-                         if (a.start != b.start) return a.start < b.start;
-                         if (a.end != b.end) return a.end > b.end;
-                         return span_kind_rank(a.kind) < span_kind_rank(b.kind);
-                     });
+    const auto first = spans.begin() + static_cast<std::ptrdiff_t>(from);
+    if (spans.end() - first > 32) {
+        std::stable_sort(first, spans.end(), span_before);
+        return;
+    }
+    if (first == spans.end()) return;
+    for (auto i = first + 1; i != spans.end(); ++i) {
+        if (!span_before(*i, *(i - 1))) continue;
+        FieldSpan moving = *i;
+        auto j = i;
+        for (; j != first && span_before(moving, *(j - 1)); --j) *j = *(j - 1);
+        *j = moving;
+    }
 }
 
 }  // namespace
