@@ -97,10 +97,7 @@ void BM_EntrySpansOverLog(benchmark::State& state) {
         spans = 0;
         for (const auto& e : entries) {
             scratch.clear();
-            tessly::core::append_message_spans(e.message, scratch);
-            std::uint32_t index = 0;
-            for (std::string_view line : e.attached)
-                tessly::core::append_line_spans(line, index++, scratch);
+            tessly::core::collect_entry_spans(e, scratch);
             spans += scratch.size();
         }
         benchmark::DoNotOptimize(spans);

@@ -28,8 +28,10 @@ class SpanFinder {
                std::vector<FieldSpan>& out)
         : m_(m), origin_(origin), shift_(shift), out_(out), first_(out.size()) {}
 
-    void find() {
-        find_by_category();
+    // `v` is the message's classification; for the categories whose spans
+    // need no more than the category (see `needs_view`) only that is read.
+    void find(const MessageView& v) {
+        find_by_category(v);
         find_uuids_in_message();
     }
 
@@ -89,8 +91,7 @@ class SpanFinder {
         return false;
     }
 
-    void find_by_category() {
-        const MessageView v = classify_view(m_);
+    void find_by_category(const MessageView& v) {
         switch (v.category) {
             case Category::Execute:
                 channel(v.channel);
@@ -278,24 +279,50 @@ void sort_spans(std::vector<FieldSpan>& spans, std::size_t from) {
     }
 }
 
+// Whether the spans of a message of this category are read from its
+// classification's views (the rest look at the text, or find only UUIDs).
+bool needs_view(Category category) {
+    switch (category) {
+        case Category::Execute:
+        case Category::Dialplan:
+        case Category::ChannelField:
+        case Category::Variable:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The classification the finder needs of `message`, known to be of `category`.
+MessageView view_of(std::string_view message, Category category) {
+    if (needs_view(category)) return classify_view(message);
+    MessageView v;
+    v.category = category;
+    return v;
+}
+
+void find_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out) {
+    const LogLine parsed = parse_line(line);
+    std::size_t offset = line.size();
+    if (!parsed.message.empty())
+        offset = static_cast<std::size_t>(parsed.message.data() - line.data());
+    SpanFinder(parsed.message, index, offset, out).find(classify_view(parsed.message));
+    for (const UuidHit& hit : find_uuids(line.substr(0, offset))) {
+        out.push_back(FieldSpan{index, hit.offset, hit.offset + kUuidLength, SpanKind::Uuid});
+    }
+}
+
 }  // namespace
 
 void append_message_spans(std::string_view message, std::vector<FieldSpan>& out) {
     const std::size_t from = out.size();
-    SpanFinder(message, std::nullopt, 0, out).find();
+    SpanFinder(message, std::nullopt, 0, out).find(classify_view(message));
     sort_spans(out, from);
 }
 
 void append_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out) {
     const std::size_t from = out.size();
-    const LogLine parsed = parse_line(line);
-    std::size_t offset = line.size();
-    if (!parsed.message.empty())
-        offset = static_cast<std::size_t>(parsed.message.data() - line.data());
-    SpanFinder(parsed.message, index, offset, out).find();
-    for (const UuidHit& hit : find_uuids(line.substr(0, offset))) {
-        out.push_back(FieldSpan{index, hit.offset, hit.offset + kUuidLength, SpanKind::Uuid});
-    }
+    find_line_spans(line, index, out);
     sort_spans(out, from);
 }
 
@@ -311,6 +338,14 @@ std::vector<FieldSpan> entry_spans(const LogEntry& entry) {
     std::uint32_t index = 0;
     for (std::string_view line : entry.attached) append_line_spans(line, index++, out);
     return out;
+}
+
+void collect_entry_spans(const LogEntry& entry, std::vector<FieldSpan>& out) {
+    const std::string_view message = entry.message;
+    SpanFinder(message, std::nullopt, 0, out)
+        .find(view_of(message, entry.classification.category()));
+    std::uint32_t index = 0;
+    for (std::string_view line : entry.attached) find_line_spans(line, index++, out);
 }
 
 std::vector<FieldSpan> line_spans(std::string_view line, std::uint32_t index) {
