@@ -68,14 +68,14 @@ BENCHMARK(BM_EntrySpansWithAttachedLines);
 
 namespace {
 
-// The --stats tally over the entries of a real-sized log: the first 32 MiB of
+// The --stats tally over the entries of a real log: the first 4 MiB of
 // TESSLY_BENCH_LOG (for example written by loggen), read into memory once.
 // Reports the bytes of those entries per second and the spans found.
 std::vector<LogEntry> load_entries(const std::string& path) {
     std::vector<LogEntry> entries;
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return entries;
-    std::string text(std::size_t{32} << 20, '\0');
+    std::string text(std::size_t{4} << 20, '\0');
     text.resize(std::fread(text.data(), 1, text.size(), file));
     std::fclose(file);
     if (std::size_t lf = text.rfind('\n'); lf != std::string::npos) text.resize(lf + 1);

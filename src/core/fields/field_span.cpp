@@ -20,6 +20,18 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
+// Appends a span member by member: a FieldSpan built first and then copied is
+// read back in wide loads right after its narrow stores (the optional's flag),
+// and that stall was most of the cost of a span.
+void push_span(std::vector<FieldSpan>& out, SpanOrigin origin, std::size_t start, std::size_t end,
+               SpanKind kind) {
+    FieldSpan& span = out.emplace_back();
+    span.origin = origin;
+    span.start = start;
+    span.end = end;
+    span.kind = kind;
+}
+
 // Collects the spans of one message text into `out`, as ranges of that text
 // shifted by `shift` (the message's offset in its line).
 class SpanFinder {
@@ -37,7 +49,7 @@ class SpanFinder {
 
   private:
     void add(std::size_t start, std::size_t end, SpanKind kind) {
-        out_.push_back(FieldSpan{origin_, start + shift_, end + shift_, kind});
+        push_span(out_, origin_, start + shift_, end + shift_, kind);
     }
 
     // A span over `piece`, a non-empty view into the message.
@@ -308,7 +320,7 @@ void find_line_spans(std::string_view line, std::uint32_t index, std::vector<Fie
         offset = static_cast<std::size_t>(parsed.message.data() - line.data());
     SpanFinder(parsed.message, index, offset, out).find(classify_view(parsed.message));
     for (const UuidHit& hit : find_uuids(line.substr(0, offset))) {
-        out.push_back(FieldSpan{index, hit.offset, hit.offset + kUuidLength, SpanKind::Uuid});
+        push_span(out, index, hit.offset, hit.offset + kUuidLength, SpanKind::Uuid);
     }
 }
 
