@@ -98,19 +98,32 @@ void UuidRange::iterator::advance(std::size_t from) {
     const std::size_t last = size - kUuidLength;  // the last window start
     std::size_t s = from;
 #if defined(__SSE2__)
-    for (; s + 15 <= last; s += 16) {
-        for (unsigned mask = four_dash_windows(data + s); mask != 0; mask &= mask - 1) {
-            const std::size_t start = s + static_cast<std::size_t>(__builtin_ctz(mask));
+    auto first_hit = [&](std::size_t at, unsigned mask) {
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t start = at + static_cast<std::size_t>(__builtin_ctz(mask));
             if (uuid_shape_at(data + start)) {
                 hit_ = UuidHit{text_.substr(start, kUuidLength), start};
-                return;
+                return true;
             }
         }
-    }
-    for (; s <= last; ++s) {
-        if (data[s + 8] == '-' && uuid_shape_at(data + s)) {
-            hit_ = UuidHit{text_.substr(s, kUuidLength), s};
-            return;
+        return false;
+    };
+    if (last - s >= 15) {
+        for (; s + 15 <= last; s += 16) {
+            if (first_hit(s, four_dash_windows(data + s))) return;
+        }
+        // The last sixteen starts overlap the block before; its first ones were tried already.
+        if (s <= last) {
+            const std::size_t at = last - 15;
+            if (first_hit(at, four_dash_windows(data + at) & (0xFFFFu << (s - at)))) return;
+        }
+    } else {
+        for (; s <= last; ++s) {
+            if (data[s + 8] == '-' && data[s + 13] == '-' && data[s + 18] == '-' &&
+                data[s + 23] == '-' && uuid_shape_at(data + s)) {
+                hit_ = UuidHit{text_.substr(s, kUuidLength), s};
+                return;
+            }
         }
     }
 #else
