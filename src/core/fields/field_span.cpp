@@ -32,6 +32,33 @@ void push_span(std::vector<FieldSpan>& out, SpanOrigin origin, std::size_t start
     span.kind = kind;
 }
 
+// The IP address of a channel's host part: "10.0.0.1", "10.0.0.1:5060",
+// "[::1]:5060", "2001:db8::1".
+std::optional<std::string_view> host_address(std::string_view h) {
+    if (h.starts_with('[')) {
+        std::size_t close = h.find(']', 1);
+        if (close != npos && is_ipv6_address(h.substr(1, close - 1))) return h.substr(1, close - 1);
+        return std::nullopt;
+    }
+    // The usual dotted quad, with or without a port, is settled by its leading
+    // digits and dots: an IPv6 text has no dot before a colon.
+    std::size_t k = 0;
+    bool dot = false;
+    for (; k < h.size() && ((h[k] >= '0' && h[k] <= '9') || h[k] == '.'); ++k) dot |= h[k] == '.';
+    if (dot && (k == h.size() || (h[k] == ':' && h.find(':', k + 1) == npos))) {
+        const std::string_view quad = h.substr(0, k);
+        if (is_ipv4_address(quad)) return quad;
+        return std::nullopt;
+    }
+    if (dot && h[k] == ':') return std::nullopt;  // a second colon: no address, no port
+    if (is_ip_address(h)) return h;
+    if (std::size_t colon = h.rfind(':'); colon != npos) {
+        std::string_view before = h.substr(0, colon);
+        if (is_ipv4_address(before)) return before;
+    }
+    return std::nullopt;
+}
+
 // Collects the spans of one message text into `out`, as ranges of that text
 // shifted by `shift` (the message's offset in its line).
 class SpanFinder {
@@ -69,20 +96,7 @@ class SpanFinder {
     void channel(std::string_view c) {
         if (c.empty()) return;
         if (std::size_t at = c.rfind('@'); at != npos) {
-            std::string_view h = c.substr(at + 1);
-            std::optional<std::string_view> ip;
-            if (h.starts_with('[')) {
-                std::size_t close = h.find(']', 1);
-                if (close != npos && is_ipv6_address(h.substr(1, close - 1))) {
-                    ip = h.substr(1, close - 1);
-                }
-            } else if (is_ip_address(h)) {
-                ip = h;
-            } else if (std::size_t colon = h.rfind(':'); colon != npos) {
-                std::string_view before = h.substr(0, colon);
-                if (before.size() <= 15 && is_ipv4_address(before)) ip = before;
-            }
-            if (ip) add(*ip, SpanKind::IpAddr);
+            if (auto ip = host_address(c.substr(at + 1))) add(*ip, SpanKind::IpAddr);
         }
         add(c, SpanKind::ChannelName);
     }
@@ -319,8 +333,16 @@ void find_line_spans(std::string_view line, std::uint32_t index, std::vector<Fie
     if (!parsed.message.empty())
         offset = static_cast<std::size_t>(parsed.message.data() - line.data());
     SpanFinder(parsed.message, index, offset, out).find(classify_view(parsed.message));
-    for (const UuidHit& hit : find_uuids(line.substr(0, offset))) {
-        push_span(out, index, hit.offset, hit.offset + kUuidLength, SpanKind::Uuid);
+    // UUIDs before the message; one that opens the line was already read as
+    // the channel UUID, so the search goes on after it.
+    std::size_t from = 0;
+    if (parsed.uuid && parsed.uuid->data() == line.data()) {
+        push_span(out, index, 0, kUuidLength, SpanKind::Uuid);
+        from = kUuidLength;
+    }
+    for (const UuidHit& hit : find_uuids(line.substr(from, offset - from))) {
+        const std::size_t start = from + hit.offset;
+        push_span(out, index, start, start + kUuidLength, SpanKind::Uuid);
     }
 }
 

@@ -49,6 +49,16 @@ TEST(MessageSpans, FindCallDataByCategory) {
          {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1"}},
         {"EXECUTE [depth=0] sofia/internal/1000@[nothost]:5060 answer()",
          {"channel-name:sofia/internal/1000@[nothost]:5060"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@::ffff:10.0.0.1 answer()",
+         {"channel-name:sofia/internal/1000@::ffff:10.0.0.1", "ip-addr:::ffff:10.0.0.1"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@1000::1:5060 answer()",
+         {"channel-name:sofia/internal/1000@1000::1:5060", "ip-addr:1000::1:5060"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@10.0.0.1:5060:x answer()",
+         {"channel-name:sofia/internal/1000@10.0.0.1:5060:x"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@10.0.0.256:5060 answer()",
+         {"channel-name:sofia/internal/1000@10.0.0.256:5060"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@10.0.0.1x:5060 answer()",
+         {"channel-name:sofia/internal/1000@10.0.0.1x:5060"}},
         {"EXECUTE [depth=0] nochannel app(a)", {}},
         // dialplan traces and "Processing" lines
         {"Dialplan: sofia/internal/1000@10.0.0.1 Regex (PASS) [local] destination_number(1001) "
