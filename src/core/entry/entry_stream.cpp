@@ -201,9 +201,11 @@ void EntryStream::split_line(std::string_view line, std::uint64_t raw, LineKind 
 
 void EntryStream::process_piece(std::string_view piece, const LogLine& line, bool truncated,
                                 std::optional<LogEntry>& out) {
+    const bool warning_waiting = pending_warning_.has_value();
     if (truncated) pending_warning_ = EntryWarning::record_cut();
     previous_cut_ = current_cut_;
     current_cut_ = truncated;
+    if (skim_.active && skim_piece(piece, line, truncated)) return;
 
     switch (line.kind) {
         case LineKind::UuidPrefixed:
@@ -212,7 +214,7 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
             if (!entry_ || !entry_->uuid || *entry_->uuid != *line.uuid ||
                 line.message.starts_with("EXECUTE ")) {
                 finish_entry(out);
-                start_entry(line);
+                open_entry(piece, line, truncated, warning_waiting);
             } else {
                 if (previous_cut_) feed_warning(note_cut(collector_));
                 feed_warning(feed_line(collector_, line.message, true));
@@ -248,7 +250,7 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
                 attach(piece);
             } else {
                 finish_entry(out);
-                start_entry(line);
+                open_entry(piece, line, truncated, warning_waiting);
             }
             break;
     }
@@ -263,6 +265,93 @@ bool EntryStream::codec_continuation(const LogLine& line) const {
     if (!same_uuid) return false;
     const MessageView v = classify_view(line.message);
     return v.category == Category::CodecNegotiation && v.media == *media;
+}
+
+void EntryStream::open_entry(std::string_view piece, const LogLine& line, bool truncated,
+                             bool warning_waiting) {
+    if (may_skim(line, warning_waiting)) {
+        const std::uint32_t missing = gate_->terms() & ~gate_->found(piece, gate_->terms());
+        if (missing != 0) {
+            skim_.active = true;
+            skim_.missing = missing;
+            skim_.line_number = line_number_;
+            skim_.has_uuid = line.uuid && !line.uuid->empty();
+            if (skim_.has_uuid) skim_.uuid.assign(*line.uuid);
+            skim_.text.clear();
+            skim_.pieces.clear();
+            keep_skimmed(piece, truncated);
+            // Later entries without a timestamp of their own inherit this one.
+            if (line.timestamp) last_timestamp_.assign(*line.timestamp);
+            return;
+        }
+    }
+    start_entry(line);
+}
+
+// Skimming needs the entry's start to decide alone where the entry ends: a codec negotiation
+// takes in later records of its channel, so it is always built, as is anything under a
+// lowered attached-line limit (whose refusals must be counted) or after a warning that an
+// earlier piece left for this entry.
+bool EntryStream::may_skim(const LogLine& line, bool warning_waiting) const {
+    if (gate_ == nullptr || replaying_ || warning_waiting) return false;
+    if (attached_limit_ != AttachedLines::kDefaultLimit) return false;
+    return !line.message.starts_with("Audio Codec Compare ") &&
+           !line.message.starts_with("Video Codec Compare ");
+}
+
+bool EntryStream::skim_piece(std::string_view piece, const LogLine& line, bool truncated) {
+    bool attaches = false;
+    switch (line.kind) {
+        case LineKind::UuidPrefixed:
+            attaches = skim_.has_uuid && skim_.uuid == *line.uuid &&
+                       !line.message.starts_with("EXECUTE ");
+            break;
+        case LineKind::Plain:
+        case LineKind::Blank:
+            attaches = true;
+            break;
+        default:  // a skimmed entry is no codec negotiation: a record always begins a new entry
+            break;
+    }
+    if (!attaches) {
+        drop_skimmed();
+        return false;
+    }
+    keep_skimmed(piece, truncated);
+    skim_.missing &= ~gate_->found(piece, skim_.missing);
+    constexpr std::size_t kSkimLimit = std::size_t{1} << 20;
+    if (skim_.missing == 0 || skim_.text.size() > kSkimLimit) replay_skimmed();
+    return true;
+}
+
+void EntryStream::keep_skimmed(std::string_view piece, bool truncated) {
+    skim_.text.append(piece);
+    skim_.pieces.emplace_back(static_cast<std::uint32_t>(piece.size()), truncated);
+    // The cut warning of this piece belongs to the skimmed entry; a replay makes it again.
+    pending_warning_.reset();
+}
+
+void EntryStream::replay_skimmed() {
+    skim_.active = false;
+    replaying_ = true;
+    pending_warning_.reset();
+    const std::uint64_t line_number = line_number_;
+    line_number_ = skim_.line_number;
+    std::optional<LogEntry> none;  // one entry only: nothing is finished while replaying
+    std::size_t offset = 0;
+    for (const auto& [length, truncated] : skim_.pieces) {
+        const std::string_view piece(skim_.text.data() + offset, length);
+        offset += length;
+        process_piece(piece, parse_line(piece), truncated, none);
+    }
+    line_number_ = line_number;
+    replaying_ = false;
+}
+
+void EntryStream::drop_skimmed() {
+    skim_.active = false;
+    ++counters_.skipped_entries;
+    counters_.entry_lines += skim_.pieces.size();
 }
 
 void EntryStream::start_entry(const LogLine& line) {
@@ -308,6 +397,7 @@ void EntryStream::feed_warning(std::optional<EntryWarning> warning) {
 }
 
 void EntryStream::finish_entry(std::optional<LogEntry>& out) {
+    if (skim_.active) drop_skimmed();
     if (!entry_) return;
     FinishedBlock done = finish_block(collector_);
     LogEntry& entry = *entry_;
