@@ -1,5 +1,6 @@
 // The gated entry stream against the plain one over a generated log full of glued, cut and
 // multi-line records: a gate may leave entries out, never change one or lose one it wants.
+// Entries handed out in place are checked against the same reference.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -144,6 +145,18 @@ TEST_F(EntryGateTest, LogHasTheShapesThatMatter) {
     EXPECT_GE(cut, 10u);
     EXPECT_GT(blocks, 100u);
     ASSERT_EQ(needle_.size(), 36u);
+}
+
+// Entries handed out in place reuse the storage of earlier ones: nothing of an earlier entry
+// (a UUID, a block, warnings, attached lines) may show through.
+TEST_F(EntryGateTest, EntriesInPlaceAreTheEntriesByValue) {
+    EntryStream stream(std::make_unique<MemoryLineSource>(*lines_));
+    std::size_t i = 0;
+    while (const LogEntry* e = stream.advance()) {
+        ASSERT_LT(i, plain_->entries.size());
+        expect_same(*e, plain_->entries[i++]);
+    }
+    EXPECT_EQ(i, plain_->entries.size());
 }
 
 TEST_F(EntryGateTest, OneCallsUuid) { check(SubstringGate({needle_})); }

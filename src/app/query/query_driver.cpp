@@ -120,13 +120,13 @@ RunTally scan(OutputSink& sink, std::vector<ScanSource> sources, const EntryFilt
     stream.set_gate(gate.get());
 
     try {
-        while (auto entry = stream.next()) {
-            if (tracker) {
+        if (tracker) {
+            while (auto entry = stream.next()) {
                 const core::TrackedEntry tracked = tracker->track(std::move(*entry));
                 printer.handle(tracked.entry, tracked.view.get());
-            } else {
-                printer.handle(*entry, nullptr);
             }
+        } else {
+            while (const core::LogEntry* entry = stream.advance()) printer.handle(*entry, nullptr);
         }
         sink.flush();
     } catch (const BrokenPipe&) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -45,6 +46,10 @@ class EntryStream {
 
     // The next entry, or nothing once the source is exhausted.
     std::optional<LogEntry> next();
+    // The same without a copy: the entry stays valid until the next call, and its storage is
+    // then reused, so a consumer that only looks at each entry costs no allocation per entry.
+    // Null once the source is exhausted.
+    const LogEntry* advance();
 
     // From now on, entries whose lines do not hold every term of `gate` are counted in
     // `skipped_entries` and never handed out; every other entry comes out exactly as it would
@@ -60,12 +65,11 @@ class EntryStream {
         bool truncated = false;
     };
 
-    bool read_physical_line(std::optional<LogEntry>& out);
+    bool read_physical_line();
     void split_line(std::string_view line, std::uint64_t raw, LineKind kind);
     // One piece of a physical line (usually the whole line), parsed; `truncated` when the
     // write buffer cut it.
-    void process_piece(std::string_view piece, const LogLine& line, bool truncated,
-                       std::optional<LogEntry>& out);
+    void process_piece(std::string_view piece, const LogLine& line, bool truncated);
     // Starts the entry `piece` begins: skimmed when the gate allows, built otherwise.
     // `warning_waiting`: a warning of an earlier piece is still waiting for an entry.
     void open_entry(std::string_view piece, const LogLine& line, bool truncated,
@@ -82,8 +86,8 @@ class EntryStream {
     void drop_skimmed();
     void attach(std::string_view piece);
     void feed_warning(std::optional<EntryWarning> warning);
-    // Hands the entry under construction, finished, to `out` (which is empty).
-    void finish_entry(std::optional<LogEntry>& out);
+    // Finishes the entry under construction and makes it the one to hand out.
+    void finish_entry();
     bool codec_continuation(const LogLine& line) const;
 
     std::unique_ptr<LineSource> source_;
@@ -103,7 +107,11 @@ class EntryStream {
     bool current_cut_ = false;
     bool previous_cut_ = false;
 
-    std::optional<LogEntry> entry_;
+    // Entries are built in two slots that take turns, so that the one handed out stays valid
+    // while the next is begun.
+    std::array<LogEntry, 2> slots_;
+    LogEntry* entry_ = nullptr;  // the entry under construction, if any
+    LogEntry* done_ = nullptr;   // the finished entry to hand out, if any
     BlockCollector collector_;
     std::optional<EntryWarning> pending_warning_;
 
