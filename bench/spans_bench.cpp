@@ -1,10 +1,15 @@
 // Cost of finding the field spans of typical FreeSWITCH entries (--stats).
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "bench_files.h"
+#include "core/entry/entry_stream.h"
 #include "core/fields/field_span.h"
+#include "core/line_source.h"
 
 namespace {
 
@@ -58,5 +63,49 @@ void BM_EntrySpansWithAttachedLines(benchmark::State& state) {
 BENCHMARK(BM_EntrySpansExecute);
 BENCHMARK(BM_EntrySpansNewChannel);
 BENCHMARK(BM_EntrySpansWithAttachedLines);
+
+}  // namespace
+
+namespace {
+
+// The --stats tally over the entries of a real log: the first 4 MiB of
+// TESSLY_BENCH_LOG (for example written by loggen), read into memory once.
+// Reports the bytes of those entries per second and the spans found.
+std::vector<LogEntry> load_entries(const std::string& path) {
+    std::vector<LogEntry> entries;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return entries;
+    std::string text(std::size_t{4} << 20, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), file));
+    std::fclose(file);
+    if (std::size_t lf = text.rfind('\n'); lf != std::string::npos) text.resize(lf + 1);
+    tessly::core::EntryStream stream(std::make_unique<tessly::core::MemoryLineSource>(
+        tessly::core::MemoryLineSource::from_text(text)));
+    while (auto entry = stream.next()) entries.push_back(std::move(*entry));
+    return entries;
+}
+
+void BM_EntrySpansOverLog(benchmark::State& state) {
+    const std::string path = tessly::bench::bench_log();
+    if (!tessly::bench::have_file(state, path)) return;
+    static const std::vector<LogEntry> entries = load_entries(path);
+    std::size_t bytes = 0;
+    for (const auto& e : entries) bytes += bytes_of(e);
+    std::vector<tessly::core::FieldSpan> scratch;
+    std::uint64_t spans = 0;
+    for (auto _ : state) {
+        spans = 0;
+        for (const auto& e : entries) {
+            scratch.clear();
+            tessly::core::collect_entry_spans(e, scratch);
+            spans += scratch.size();
+        }
+        benchmark::DoNotOptimize(spans);
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes));
+    state.counters["entries"] = static_cast<double>(entries.size());
+    state.counters["spans"] = static_cast<double>(spans);
+}
+BENCHMARK(BM_EntrySpansOverLog)->Unit(benchmark::kMillisecond);
 
 }  // namespace

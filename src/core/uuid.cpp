@@ -70,16 +70,66 @@ bool is_uuid(std::string_view text) {
     return text.size() == kUuidLength && uuid_shape_at(text.data());
 }
 
-// A window starting at s has its first dash at s + 8, so the candidates are
-// found by jumping from dash to dash; taking them in order keeps the leftmost
-// hit first.
+#if defined(__SSE2__)
+// The windows starting at `s` .. `s + 15` that have all four dashes: bit i for
+// the window at s + i. The caller guarantees s + 39 readable bytes.
+inline unsigned four_dash_windows(const char* s) {
+    auto dashes_at = [s](std::size_t i) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        return _mm_cmpeq_epi8(v, _mm_set1_epi8('-'));
+    };
+    const __m128i all = _mm_and_si128(_mm_and_si128(dashes_at(8), dashes_at(13)),
+                                      _mm_and_si128(dashes_at(18), dashes_at(23)));
+    return static_cast<unsigned>(_mm_movemask_epi8(all));
+}
+#endif
+
+// The windows are tried in order, so the leftmost hit comes first. Only a
+// window with its four dashes in place gets the full shape test: with SSE2
+// sixteen windows are sorted out at once, otherwise the search jumps from
+// dash to dash (a window starting at s has its first dash at s + 8).
 void UuidRange::iterator::advance(std::size_t from) {
     const std::size_t size = text_.size();
     const char* data = text_.data();
-    std::size_t dash_from = from + 8;
-    while (size >= kUuidLength && dash_from + (kUuidLength - 8) <= size) {
-        const void* found =
-            std::memchr(data + dash_from, '-', size - dash_from - (kUuidLength - 9));
+    if (size < kUuidLength || from > size - kUuidLength) {
+        done_ = true;
+        return;
+    }
+    const std::size_t last = size - kUuidLength;  // the last window start
+    std::size_t s = from;
+#if defined(__SSE2__)
+    auto first_hit = [&](std::size_t at, unsigned mask) {
+        for (; mask != 0; mask &= mask - 1) {
+            const std::size_t start = at + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (uuid_shape_at(data + start)) {
+                hit_ = UuidHit{text_.substr(start, kUuidLength), start};
+                return true;
+            }
+        }
+        return false;
+    };
+    if (last - s >= 15) {
+        for (; s + 15 <= last; s += 16) {
+            if (first_hit(s, four_dash_windows(data + s))) return;
+        }
+        // The last sixteen starts overlap the block before; its first ones were tried already.
+        if (s <= last) {
+            const std::size_t at = last - 15;
+            if (first_hit(at, four_dash_windows(data + at) & (0xFFFFu << (s - at)))) return;
+        }
+    } else {
+        for (; s <= last; ++s) {
+            if (data[s + 8] == '-' && data[s + 13] == '-' && data[s + 18] == '-' &&
+                data[s + 23] == '-' && uuid_shape_at(data + s)) {
+                hit_ = UuidHit{text_.substr(s, kUuidLength), s};
+                return;
+            }
+        }
+    }
+#else
+    std::size_t dash_from = s + 8;
+    while (dash_from <= last + 8) {
+        const void* found = std::memchr(data + dash_from, '-', last + 8 - dash_from + 1);
         if (found == nullptr) break;
         std::size_t dash = static_cast<const char*>(found) - data;
         std::size_t start = dash - 8;
@@ -89,6 +139,7 @@ void UuidRange::iterator::advance(std::size_t from) {
         }
         dash_from = dash + 1;
     }
+#endif
     done_ = true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,36 @@ TEST(Uuid, FindDoesNotOverlapAndHandlesEdges) {
     EXPECT_TRUE(all("").empty());
     EXPECT_TRUE(all("--------------------------------------------").empty());
     EXPECT_EQ(all(kA).size(), 1u);
+}
+
+// The search looks at many window starts at once; it must find what testing
+// every start in turn finds, wherever the UUIDs and near misses fall.
+TEST(Uuid, FindAgreesWithTestingEveryWindow) {
+    auto one_by_one = [](std::string_view text) {
+        std::vector<std::size_t> offsets;
+        for (std::size_t s = 0; s + 36 <= text.size();) {
+            if (is_uuid(text.substr(s, 36))) {
+                offsets.push_back(s);
+                s += 36;
+            } else {
+                ++s;
+            }
+        }
+        return offsets;
+    };
+    const std::string near_miss = "1a1a7a92-41c3-11ea-8bcf_19b77f1959ca";
+    std::mt19937 random(36);
+    for (int n = 0; n < 3000; ++n) {
+        std::string text(random() % 130, 'x');
+        for (char& c : text) c = "0a-F. "[random() % 6];
+        for (int k = random() % 4; k > 0 && text.size() >= 36; --k) {
+            const std::string_view planted = random() % 3 ? kA : std::string_view(near_miss);
+            text.replace(random() % (text.size() - 35), 36, planted);
+        }
+        std::vector<std::size_t> found;
+        for (const UuidHit& hit : find_uuids(text)) found.push_back(hit.offset);
+        ASSERT_EQ(found, one_by_one(text)) << text;
+    }
 }
 
 }  // namespace

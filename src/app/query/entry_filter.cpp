@@ -179,6 +179,36 @@ bool EntryFilter::matches(const core::LogEntry& entry) const {
     return pattern_in_scope(entry, match_blocks_);
 }
 
+namespace {
+
+// Every entry `verdict` does not rule out holds a --uuid value in one of its columns or lines
+// (term 1) and the fixed string in its message or lines (term 2): the UUID column, the message
+// and the attached lines are all parts of the lines as read.
+class NeedleGate final : public core::EntryGate {
+  public:
+    NeedleGate(std::shared_ptr<const NeedleMatcher> uuids, std::shared_ptr<const NeedleMatcher> fixed)
+        : uuids_(std::move(uuids)), fixed_(std::move(fixed)) {}
+
+    std::uint32_t terms() const override { return (uuids_ ? 1u : 0u) | (fixed_ ? 2u : 0u); }
+    std::uint32_t found(std::string_view line, std::uint32_t missing) const override {
+        std::uint32_t hit = 0;
+        if ((missing & 1u) && uuids_->found_in(line)) hit |= 1u;
+        if ((missing & 2u) && fixed_->found_in(line)) hit |= 2u;
+        return hit;
+    }
+
+  private:
+    std::shared_ptr<const NeedleMatcher> uuids_;
+    std::shared_ptr<const NeedleMatcher> fixed_;
+};
+
+}  // namespace
+
+std::unique_ptr<core::EntryGate> EntryFilter::gate() const {
+    if (!uuid_needles_ && !patterns_.has_fixed()) return nullptr;
+    return std::make_unique<NeedleGate>(uuid_needles_, patterns_.fixed_needle());
+}
+
 Verdict EntryFilter::verdict(const core::LogEntry& entry) const {
     if (!passes_base(entry)) return Verdict::no_match();
     if (uuid_needles_ && !uuid_in_column(entry)) {

@@ -10,6 +10,7 @@
 #include "app/cli/cli.h"
 #include "app/query/needle.h"
 #include "app/query/pattern.h"
+#include "core/entry/entry_gate.h"
 #include "core/entry/log_entry.h"
 #include "core/level.h"
 #include "core/message/category.h"
@@ -63,6 +64,12 @@ class EntryFilter {
     bool passes_base(const core::LogEntry& entry) const;
     bool matches(const core::LogEntry& entry) const;
     Verdict verdict(const core::LogEntry& entry) const;
+
+    // A gate for the stream that feeds `verdict` alone (no context, no session): the terms an
+    // entry must hold somewhere in its lines to be anything but no match, which are a --uuid
+    // value and the fixed string. Null when there is no such term. It shares the matchers, so
+    // it may outlive the filter.
+    std::unique_ptr<core::EntryGate> gate() const;
 
     const std::vector<std::string>& uuid_values() const { return uuid_values_; }
     const PatternSet& patterns() const { return patterns_; }

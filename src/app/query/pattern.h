@@ -39,6 +39,8 @@ class PatternSet {
     std::optional<std::string> build_probe();
 
     bool has_fixed() const { return needle_ != nullptr; }
+    // The matcher of the fixed string, if there is one.
+    const std::shared_ptr<const NeedleMatcher>& fixed_needle() const { return needle_; }
     bool has_regex() const { return regex_.has_value(); }
     bool empty() const { return !has_fixed() && !has_regex(); }
     const std::optional<std::string>& fixed_text() const { return fixed_text_; }

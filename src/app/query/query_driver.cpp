@@ -113,15 +113,20 @@ RunTally scan(OutputSink& sink, std::vector<ScanSource> sources, const EntryFilt
         before, after, args.stats);
     std::optional<core::SessionTracker> tracker;
     if (args.session) tracker.emplace();
+    // Entries that only count towards `seen` need not be built: without context, session or
+    // statistics, the printer looks at nothing but the entries the filter may take.
+    const std::unique_ptr<core::EntryGate> gate =
+        tracker || args.stats || before || after ? nullptr : filter.gate();
+    stream.set_gate(gate.get());
 
     try {
-        while (auto entry = stream.next()) {
-            if (tracker) {
+        if (tracker) {
+            while (auto entry = stream.next()) {
                 const core::TrackedEntry tracked = tracker->track(std::move(*entry));
                 printer.handle(tracked.entry, tracked.view.get());
-            } else {
-                printer.handle(*entry, nullptr);
             }
+        } else {
+            while (const core::LogEntry* entry = stream.advance()) printer.handle(*entry, nullptr);
         }
         sink.flush();
     } catch (const BrokenPipe&) {
@@ -129,7 +134,7 @@ RunTally scan(OutputSink& sink, std::vector<ScanSource> sources, const EntryFilt
     }
 
     RunTally tally;
-    tally.seen = printer.seen();
+    tally.seen = printer.seen() + stream.counters().skipped_entries;
     tally.matched = printer.matched();
     tally.kept_out = printer.kept_out();
     tally.field_spans = printer.field_spans();

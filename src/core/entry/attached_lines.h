@@ -27,6 +27,12 @@ class AttachedLines {
     std::string_view line(std::size_t i) const;
     std::string_view operator[](std::size_t i) const { return line(i); }
 
+    // Forgets every line and keeps the storage for the next ones.
+    void clear() {
+        buffer_.clear();
+        offsets_.clear();
+    }
+
     // Stores a copy of `text`; a full store refuses it and keeps nothing of it.
     bool add(std::string_view text);
 

@@ -51,8 +51,13 @@ EntryStream::EntryStream(std::unique_ptr<LineSource> source, bool record_orphans
       attached_limit_(attached_limit) {}
 
 std::optional<LogEntry> EntryStream::next() {
-    std::optional<LogEntry> out;
-    while (!out && !exhausted_) {
+    if (advance() == nullptr) return std::nullopt;
+    return std::move(*done_);
+}
+
+const LogEntry* EntryStream::advance() {
+    done_ = nullptr;
+    while (done_ == nullptr && !exhausted_) {
         if (!pending_pieces_.empty()) {
             const std::string piece = std::move(pending_pieces_.front());
             pending_pieces_.pop_front();
@@ -62,30 +67,30 @@ std::optional<LogEntry> EntryStream::next() {
                 truncated = piece_flags_.front();
                 piece_flags_.pop_front();
             }
-            process_piece(piece, parse_line(piece), truncated, out);
+            process_piece(piece, parse_line(piece), truncated);
         } else {
-            read_physical_line(out);
+            read_physical_line();
         }
     }
-    return out;
+    return done_;
 }
 
-bool EntryStream::read_physical_line(std::optional<LogEntry>& out) {
+bool EntryStream::read_physical_line() {
     const Pulled pulled = source_->pull();
     if (pulled.status == PullStatus::End) {
         exhausted_ = true;
-        finish_entry(out);
+        finish_entry();
         return false;
     }
     if (pulled.status == PullStatus::Idle) {
         // A follower has nothing more for now: the open entry is as complete as it will get.
-        finish_entry(out);
+        finish_entry();
         return true;
     }
     std::string_view line = pulled.line;
     if (is_marker(line)) {
         // The next file of a chain begins: nothing carries over but the line count.
-        finish_entry(out);
+        finish_entry();
         last_timestamp_.clear();
         open_ = false;
         piece_flags_.clear();
@@ -107,7 +112,7 @@ bool EntryStream::read_physical_line(std::optional<LogEntry>& out) {
     for (std::size_t i = 1; i < pieces_.size(); ++i) piece_flags_.push_back(pieces_[i].truncated);
     const Piece& first = pieces_.front();
     process_piece(first.text, pieces_.size() == 1 ? parsed : parse_line(first.text),
-                  first.truncated, out);
+                  first.truncated);
     return true;
 }
 
@@ -199,11 +204,12 @@ void EntryStream::split_line(std::string_view line, std::uint64_t raw, LineKind 
     }
 }
 
-void EntryStream::process_piece(std::string_view piece, const LogLine& line, bool truncated,
-                                std::optional<LogEntry>& out) {
+void EntryStream::process_piece(std::string_view piece, const LogLine& line, bool truncated) {
+    const bool warning_waiting = pending_warning_.has_value();
     if (truncated) pending_warning_ = EntryWarning::record_cut();
     previous_cut_ = current_cut_;
     current_cut_ = truncated;
+    if (skim_.active && skim_piece(piece, line, truncated)) return;
 
     switch (line.kind) {
         case LineKind::UuidPrefixed:
@@ -211,8 +217,8 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
             // EXECUTE line or another channel's UUID begins a record of its own.
             if (!entry_ || !entry_->uuid || *entry_->uuid != *line.uuid ||
                 line.message.starts_with("EXECUTE ")) {
-                finish_entry(out);
-                start_entry(line);
+                finish_entry();
+                open_entry(piece, line, truncated, warning_waiting);
             } else {
                 if (previous_cut_) feed_warning(note_cut(collector_));
                 feed_warning(feed_line(collector_, line.message, true));
@@ -247,8 +253,8 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
                 feed_warning(feed_codec_line(collector_, line.message));
                 attach(piece);
             } else {
-                finish_entry(out);
-                start_entry(line);
+                finish_entry();
+                open_entry(piece, line, truncated, warning_waiting);
             }
             break;
     }
@@ -265,20 +271,129 @@ bool EntryStream::codec_continuation(const LogLine& line) const {
     return v.category == Category::CodecNegotiation && v.media == *media;
 }
 
+void EntryStream::open_entry(std::string_view piece, const LogLine& line, bool truncated,
+                             bool warning_waiting) {
+    if (may_skim(line, warning_waiting)) {
+        const std::uint32_t missing = gate_->terms() & ~gate_->found(piece, gate_->terms());
+        if (missing != 0) {
+            skim_.active = true;
+            skim_.missing = missing;
+            skim_.line_number = line_number_;
+            skim_.has_uuid = line.uuid && !line.uuid->empty();
+            if (skim_.has_uuid) skim_.uuid.assign(*line.uuid);
+            skim_.text.clear();
+            skim_.pieces.clear();
+            keep_skimmed(piece, truncated);
+            // Later entries without a timestamp of their own inherit this one.
+            if (line.timestamp) last_timestamp_.assign(*line.timestamp);
+            return;
+        }
+    }
+    start_entry(line);
+}
+
+// Skimming needs the entry's start to decide alone where the entry ends: a codec negotiation
+// takes in later records of its channel, so it is always built, as is anything under a
+// lowered attached-line limit (whose refusals must be counted) or after a warning that an
+// earlier piece left for this entry.
+bool EntryStream::may_skim(const LogLine& line, bool warning_waiting) const {
+    if (gate_ == nullptr || replaying_ || warning_waiting) return false;
+    if (attached_limit_ != AttachedLines::kDefaultLimit) return false;
+    return !line.message.starts_with("Audio Codec Compare ") &&
+           !line.message.starts_with("Video Codec Compare ");
+}
+
+bool EntryStream::skim_piece(std::string_view piece, const LogLine& line, bool truncated) {
+    bool attaches = false;
+    switch (line.kind) {
+        case LineKind::UuidPrefixed:
+            attaches = skim_.has_uuid && skim_.uuid == *line.uuid &&
+                       !line.message.starts_with("EXECUTE ");
+            break;
+        case LineKind::Plain:
+        case LineKind::Blank:
+            attaches = true;
+            break;
+        default:  // a skimmed entry is no codec negotiation: a record always begins a new entry
+            break;
+    }
+    if (!attaches) {
+        drop_skimmed();
+        return false;
+    }
+    keep_skimmed(piece, truncated);
+    skim_.missing &= ~gate_->found(piece, skim_.missing);
+    constexpr std::size_t kSkimLimit = std::size_t{1} << 20;
+    if (skim_.missing == 0 || skim_.text.size() > kSkimLimit) replay_skimmed();
+    return true;
+}
+
+void EntryStream::keep_skimmed(std::string_view piece, bool truncated) {
+    skim_.text.append(piece);
+    skim_.pieces.emplace_back(static_cast<std::uint32_t>(piece.size()), truncated);
+    // The cut warning of this piece belongs to the skimmed entry; a replay makes it again.
+    pending_warning_.reset();
+}
+
+void EntryStream::replay_skimmed() {
+    skim_.active = false;
+    replaying_ = true;
+    pending_warning_.reset();
+    const std::uint64_t line_number = line_number_;
+    line_number_ = skim_.line_number;
+    std::size_t offset = 0;  // one entry only: nothing is finished while replaying
+    for (const auto& [length, truncated] : skim_.pieces) {
+        const std::string_view piece(skim_.text.data() + offset, length);
+        offset += length;
+        process_piece(piece, parse_line(piece), truncated);
+    }
+    line_number_ = line_number;
+    replaying_ = false;
+}
+
+void EntryStream::drop_skimmed() {
+    skim_.active = false;
+    ++counters_.skipped_entries;
+    counters_.entry_lines += skim_.pieces.size();
+}
+
+namespace {
+
+void assign(std::optional<std::string>& field, const std::optional<std::string_view>& value) {
+    if (!value) {
+        field.reset();
+    } else if (field) {
+        field->assign(*value);  // reuses the storage of an earlier entry
+    } else {
+        field.emplace(*value);
+    }
+}
+
+}  // namespace
+
 void EntryStream::start_entry(const LogLine& line) {
-    LogEntry& entry = entry_.emplace();
-    if (attached_limit_ != AttachedLines::kDefaultLimit)
+    // Built in the slot not holding the entry about to be handed out; the slot's storage from
+    // an earlier entry is reused.
+    entry_ = done_ == &slots_[0] ? &slots_[1] : &slots_[0];
+    LogEntry& entry = *entry_;
+    if (attached_limit_ != AttachedLines::kDefaultLimit) {
         entry.attached = AttachedLines(attached_limit_);
+    } else {
+        entry.attached.clear();
+    }
     entry.line_number = line_number_;
     entry.kind = line.kind;
-    if (line.uuid && !line.uuid->empty()) entry.uuid.emplace(*line.uuid);
+    assign(entry.uuid, line.uuid && !line.uuid->empty() ? line.uuid : std::nullopt);
     if (line.timestamp) last_timestamp_.assign(*line.timestamp);
-    entry.timestamp = last_timestamp_;
-    if (line.cpu_idle) entry.cpu_idle.emplace(*line.cpu_idle);
+    entry.timestamp.assign(last_timestamp_);
+    assign(entry.cpu_idle, line.cpu_idle);
     entry.level = line.level;
-    if (line.source) entry.source.emplace(*line.source);
+    assign(entry.source, line.source);
     entry.message.assign(line.message);
     entry.classification = classify(line.message);
+    entry.block.reset();
+    entry.warnings.clear();
+    entry.cut_lines.clear();
 
     auto warning = begin_block(collector_, entry.classification, line.message);
     if (pending_warning_) {
@@ -307,15 +422,16 @@ void EntryStream::feed_warning(std::optional<EntryWarning> warning) {
     if (warning) entry_->warnings.push_back(std::move(*warning));
 }
 
-void EntryStream::finish_entry(std::optional<LogEntry>& out) {
-    if (!entry_) return;
+void EntryStream::finish_entry() {
+    if (skim_.active) drop_skimmed();
+    if (entry_ == nullptr) return;
     FinishedBlock done = finish_block(collector_);
     LogEntry& entry = *entry_;
     if (done.block) entry.block = std::move(done.block);
     for (EntryWarning& w : done.warnings) entry.warnings.push_back(std::move(w));
     counters_.entry_lines += 1 + entry.attached.size();
-    out.swap(entry_);
-    entry_.reset();
+    done_ = entry_;
+    entry_ = nullptr;
 }
 
 }  // namespace tessly::core

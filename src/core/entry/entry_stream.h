@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/entry/block_collector.h"
+#include "core/entry/entry_gate.h"
 #include "core/entry/log_entry.h"
 #include "core/line.h"
 #include "core/line_source.h"
@@ -17,10 +19,11 @@ namespace tessly::core {
 struct StreamCounters {
     std::uint64_t lines_read = 0;           // physical lines
     std::uint64_t orphan_lines = 0;         // plain lines met while no entry was open
-    std::uint64_t entry_lines = 0;          // for each entry handed out, 1 + its attached lines
+    std::uint64_t entry_lines = 0;          // for each entry handed out or skipped, 1 + its attached lines
     std::uint64_t leading_blank_lines = 0;  // blank lines met while no entry was open (dropped)
     std::uint64_t split_pieces = 0;         // pieces of glued lines taken from the queue
     std::uint64_t dropped_attached = 0;     // attached lines refused by a full store
+    std::uint64_t skipped_entries = 0;      // entries the gate ruled out (never handed out)
     bool operator==(const StreamCounters&) const = default;
 };
 
@@ -43,6 +46,15 @@ class EntryStream {
 
     // The next entry, or nothing once the source is exhausted.
     std::optional<LogEntry> next();
+    // The same without a copy: the entry stays valid until the next call, and its storage is
+    // then reused, so a consumer that only looks at each entry costs no allocation per entry.
+    // Null once the source is exhausted.
+    const LogEntry* advance();
+
+    // From now on, entries whose lines do not hold every term of `gate` are counted in
+    // `skipped_entries` and never handed out; every other entry comes out exactly as it would
+    // without a gate. The gate must outlive the stream; nullptr removes it.
+    void set_gate(const EntryGate* gate) { gate_ = gate; }
 
     const StreamCounters& counters() const { return counters_; }
     const std::vector<UnclassifiedLine>& unclassified_lines() const { return unclassified_; }
@@ -53,17 +65,29 @@ class EntryStream {
         bool truncated = false;
     };
 
-    bool read_physical_line(std::optional<LogEntry>& out);
+    bool read_physical_line();
     void split_line(std::string_view line, std::uint64_t raw, LineKind kind);
     // One piece of a physical line (usually the whole line), parsed; `truncated` when the
     // write buffer cut it.
-    void process_piece(std::string_view piece, const LogLine& line, bool truncated,
-                       std::optional<LogEntry>& out);
+    void process_piece(std::string_view piece, const LogLine& line, bool truncated);
+    // Starts the entry `piece` begins: skimmed when the gate allows, built otherwise.
+    // `warning_waiting`: a warning of an earlier piece is still waiting for an entry.
+    void open_entry(std::string_view piece, const LogLine& line, bool truncated,
+                    bool warning_waiting);
     void start_entry(const LogLine& line);
+    // Skimming: the lines of an entry the gate may rule out are only kept as read.
+    bool may_skim(const LogLine& line, bool warning_waiting) const;
+    // Takes `piece` into the skimmed entry; false when it begins a new entry instead (the
+    // skimmed one is then dropped).
+    bool skim_piece(std::string_view piece, const LogLine& line, bool truncated);
+    void keep_skimmed(std::string_view piece, bool truncated);
+    // The skimmed lines hold every term after all: they are processed again, normally.
+    void replay_skimmed();
+    void drop_skimmed();
     void attach(std::string_view piece);
     void feed_warning(std::optional<EntryWarning> warning);
-    // Hands the entry under construction, finished, to `out` (which is empty).
-    void finish_entry(std::optional<LogEntry>& out);
+    // Finishes the entry under construction and makes it the one to hand out.
+    void finish_entry();
     bool codec_continuation(const LogLine& line) const;
 
     std::unique_ptr<LineSource> source_;
@@ -83,7 +107,11 @@ class EntryStream {
     bool current_cut_ = false;
     bool previous_cut_ = false;
 
-    std::optional<LogEntry> entry_;
+    // Entries are built in two slots that take turns, so that the one handed out stays valid
+    // while the next is begun.
+    std::array<LogEntry, 2> slots_;
+    LogEntry* entry_ = nullptr;  // the entry under construction, if any
+    LogEntry* done_ = nullptr;   // the finished entry to hand out, if any
     BlockCollector collector_;
     std::optional<EntryWarning> pending_warning_;
 
@@ -92,6 +120,21 @@ class EntryStream {
 
     // Scratch for splitting one physical line.
     std::vector<Piece> pieces_;
+
+    const EntryGate* gate_ = nullptr;
+    bool replaying_ = false;
+    // The entry being skimmed, if `active`: where it began, and its pieces back to back in
+    // `text`. Its first piece always begins the entry, so a replay needs no earlier state.
+    struct Skimmed {
+        bool active = false;
+        std::uint32_t missing = 0;  // terms none of its lines held yet
+        std::uint64_t line_number = 0;
+        bool has_uuid = false;
+        std::string uuid;
+        std::string text;
+        std::vector<std::pair<std::uint32_t, bool>> pieces;  // length, truncated
+    };
+    Skimmed skim_;
 };
 
 }  // namespace tessly::core

@@ -20,6 +20,45 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
+// Appends a span member by member: a FieldSpan built first and then copied is
+// read back in wide loads right after its narrow stores (the optional's flag),
+// and that stall was most of the cost of a span.
+void push_span(std::vector<FieldSpan>& out, SpanOrigin origin, std::size_t start, std::size_t end,
+               SpanKind kind) {
+    FieldSpan& span = out.emplace_back();
+    span.origin = origin;
+    span.start = start;
+    span.end = end;
+    span.kind = kind;
+}
+
+// The IP address of a channel's host part: "10.0.0.1", "10.0.0.1:5060",
+// "[::1]:5060", "2001:db8::1".
+std::optional<std::string_view> host_address(std::string_view h) {
+    if (h.starts_with('[')) {
+        std::size_t close = h.find(']', 1);
+        if (close != npos && is_ipv6_address(h.substr(1, close - 1))) return h.substr(1, close - 1);
+        return std::nullopt;
+    }
+    // The usual dotted quad, with or without a port, is settled by its leading
+    // digits and dots: an IPv6 text has no dot before a colon.
+    std::size_t k = 0;
+    bool dot = false;
+    for (; k < h.size() && ((h[k] >= '0' && h[k] <= '9') || h[k] == '.'); ++k) dot |= h[k] == '.';
+    if (dot && (k == h.size() || (h[k] == ':' && h.find(':', k + 1) == npos))) {
+        const std::string_view quad = h.substr(0, k);
+        if (is_ipv4_address(quad)) return quad;
+        return std::nullopt;
+    }
+    if (dot && h[k] == ':') return std::nullopt;  // a second colon: no address, no port
+    if (is_ip_address(h)) return h;
+    if (std::size_t colon = h.rfind(':'); colon != npos) {
+        std::string_view before = h.substr(0, colon);
+        if (is_ipv4_address(before)) return before;
+    }
+    return std::nullopt;
+}
+
 // Collects the spans of one message text into `out`, as ranges of that text
 // shifted by `shift` (the message's offset in its line).
 class SpanFinder {
@@ -28,14 +67,16 @@ class SpanFinder {
                std::vector<FieldSpan>& out)
         : m_(m), origin_(origin), shift_(shift), out_(out), first_(out.size()) {}
 
-    void find() {
-        find_by_category();
+    // `v` is the message's classification; for the categories whose spans
+    // need no more than the category (see `needs_view`) only that is read.
+    void find(const MessageView& v) {
+        find_by_category(v);
         find_uuids_in_message();
     }
 
   private:
     void add(std::size_t start, std::size_t end, SpanKind kind) {
-        out_.push_back(FieldSpan{origin_, start + shift_, end + shift_, kind});
+        push_span(out_, origin_, start + shift_, end + shift_, kind);
     }
 
     // A span over `piece`, a non-empty view into the message.
@@ -55,20 +96,7 @@ class SpanFinder {
     void channel(std::string_view c) {
         if (c.empty()) return;
         if (std::size_t at = c.rfind('@'); at != npos) {
-            std::string_view h = c.substr(at + 1);
-            std::optional<std::string_view> ip;
-            if (h.starts_with('[')) {
-                std::size_t close = h.find(']', 1);
-                if (close != npos && is_ipv6_address(h.substr(1, close - 1))) {
-                    ip = h.substr(1, close - 1);
-                }
-            } else if (is_ip_address(h)) {
-                ip = h;
-            } else if (std::size_t colon = h.rfind(':'); colon != npos) {
-                std::string_view before = h.substr(0, colon);
-                if (before.size() <= 15 && is_ipv4_address(before)) ip = before;
-            }
-            if (ip) add(*ip, SpanKind::IpAddr);
+            if (auto ip = host_address(c.substr(at + 1))) add(*ip, SpanKind::IpAddr);
         }
         add(c, SpanKind::ChannelName);
     }
@@ -89,8 +117,7 @@ class SpanFinder {
         return false;
     }
 
-    void find_by_category() {
-        const MessageView v = classify_view(m_);
+    void find_by_category(const MessageView& v) {
         switch (v.category) {
             case Category::Execute:
                 channel(v.channel);
@@ -254,33 +281,82 @@ class SpanFinder {
     std::size_t first_;
 };
 
+bool span_before(const FieldSpan& a, const FieldSpan& b) {
+    if (a.start != b.start) return a.start < b.start;
+    if (a.end != b.end) return a.end > b.end;
+    return span_kind_rank(a.kind) < span_kind_rank(b.kind);
+}
+
+// A text holds a handful of spans, mostly found in order already: a stable
+// insertion sort in place does that without the buffer std::stable_sort takes.
 void sort_spans(std::vector<FieldSpan>& spans, std::size_t from) {
-    std::stable_sort(spans.begin() + static_cast<std::ptrdiff_t>(from), spans.end(),
-                     [](const FieldSpan& a, const FieldSpan& b) {
-                         if (a.start != b.start) return a.start < b.start;
-                         if (a.end != b.end) return a.end > b.end;
-                         return span_kind_rank(a.kind) < span_kind_rank(b.kind);
-                     });
+    const auto first = spans.begin() + static_cast<std::ptrdiff_t>(from);
+    if (spans.end() - first > 32) {
+        std::stable_sort(first, spans.end(), span_before);
+        return;
+    }
+    if (first == spans.end()) return;
+    for (auto i = first + 1; i != spans.end(); ++i) {
+        if (!span_before(*i, *(i - 1))) continue;
+        FieldSpan moving = *i;
+        auto j = i;
+        for (; j != first && span_before(moving, *(j - 1)); --j) *j = *(j - 1);
+        *j = moving;
+    }
+}
+
+// Whether the spans of a message of this category are read from its
+// classification's views (the rest look at the text, or find only UUIDs).
+bool needs_view(Category category) {
+    switch (category) {
+        case Category::Execute:
+        case Category::Dialplan:
+        case Category::ChannelField:
+        case Category::Variable:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The classification the finder needs of `message`, known to be of `category`.
+MessageView view_of(std::string_view message, Category category) {
+    if (needs_view(category)) return classify_view(message);
+    MessageView v;
+    v.category = category;
+    return v;
+}
+
+void find_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out) {
+    const LogLine parsed = parse_line(line);
+    std::size_t offset = line.size();
+    if (!parsed.message.empty())
+        offset = static_cast<std::size_t>(parsed.message.data() - line.data());
+    SpanFinder(parsed.message, index, offset, out).find(classify_view(parsed.message));
+    // UUIDs before the message; one that opens the line was already read as
+    // the channel UUID, so the search goes on after it.
+    std::size_t from = 0;
+    if (parsed.uuid && parsed.uuid->data() == line.data()) {
+        push_span(out, index, 0, kUuidLength, SpanKind::Uuid);
+        from = kUuidLength;
+    }
+    for (const UuidHit& hit : find_uuids(line.substr(from, offset - from))) {
+        const std::size_t start = from + hit.offset;
+        push_span(out, index, start, start + kUuidLength, SpanKind::Uuid);
+    }
 }
 
 }  // namespace
 
 void append_message_spans(std::string_view message, std::vector<FieldSpan>& out) {
     const std::size_t from = out.size();
-    SpanFinder(message, std::nullopt, 0, out).find();
+    SpanFinder(message, std::nullopt, 0, out).find(classify_view(message));
     sort_spans(out, from);
 }
 
 void append_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out) {
     const std::size_t from = out.size();
-    const LogLine parsed = parse_line(line);
-    std::size_t offset = line.size();
-    if (!parsed.message.empty())
-        offset = static_cast<std::size_t>(parsed.message.data() - line.data());
-    SpanFinder(parsed.message, index, offset, out).find();
-    for (const UuidHit& hit : find_uuids(line.substr(0, offset))) {
-        out.push_back(FieldSpan{index, hit.offset, hit.offset + kUuidLength, SpanKind::Uuid});
-    }
+    find_line_spans(line, index, out);
     sort_spans(out, from);
 }
 
@@ -296,6 +372,14 @@ std::vector<FieldSpan> entry_spans(const LogEntry& entry) {
     std::uint32_t index = 0;
     for (std::string_view line : entry.attached) append_line_spans(line, index++, out);
     return out;
+}
+
+void collect_entry_spans(const LogEntry& entry, std::vector<FieldSpan>& out) {
+    const std::string_view message = entry.message;
+    SpanFinder(message, std::nullopt, 0, out)
+        .find(view_of(message, entry.classification.category()));
+    std::uint32_t index = 0;
+    for (std::string_view line : entry.attached) find_line_spans(line, index++, out);
 }
 
 std::vector<FieldSpan> line_spans(std::string_view line, std::uint32_t index) {

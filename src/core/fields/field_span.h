@@ -43,4 +43,11 @@ void append_line_spans(std::string_view line, std::uint32_t index, std::vector<F
 // order.
 std::vector<FieldSpan> entry_spans(const LogEntry& entry);
 
+// The spans entry_spans finds, appended to `out` in no set order, for callers
+// that only count them (--stats, once per entry). The message's category is
+// taken from the entry's classification, which the entry stream makes of the
+// same text, so the message is classified again only when its spans are read
+// from more than the category.
+void collect_entry_spans(const LogEntry& entry, std::vector<FieldSpan>& out);
+
 }  // namespace tessly::core

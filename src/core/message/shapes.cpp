@@ -3,6 +3,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/message/decimal.h"
 
 namespace tessly::core {
@@ -23,6 +27,24 @@ std::optional<std::uint32_t> parse_u32(std::string_view text) {
 
 bool is_dtmf_digit(char c) {
     return (c >= '0' && c <= '9') || c == '*' || c == '#' || (c >= 'A' && c <= 'D') || c == 'F';
+}
+
+// The index of the first blank or "[" of a text, or npos. Channel-prefixed
+// messages are a large share of a log, so 16 bytes are looked at at a time.
+std::size_t first_blank_or_bracket(std::string_view text) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(v, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(v, _mm_set1_epi8('[')))));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i < text.size(); ++i) {
+        if (text[i] == ' ' || text[i] == '[') return i;
+    }
+    return npos;
 }
 
 // Drops one leading "[" and, if more than that "[" was there, one trailing "]".
@@ -173,8 +195,14 @@ std::optional<VariableShape> set_variable_shape(std::string_view rest) {
 
 std::optional<ChannelPrefixShape> channel_prefix_shape(std::string_view message) {
     if (!message.starts_with("sofia/") && !message.starts_with("loopback/")) return std::nullopt;
+    // Most names hold no "[", so the first blank ends them; a bracketed part
+    // ("...@[::1]:5060", "...[a b]") is walked from its "[" on.
+    const std::size_t stop = first_blank_or_bracket(message);
+    if (stop == npos) return std::nullopt;
+    if (message[stop] == ' ')
+        return ChannelPrefixShape{message.substr(0, stop), message.substr(stop + 1)};
     int depth = 0;
-    for (std::size_t i = 0; i < message.size(); ++i) {
+    for (std::size_t i = stop; i < message.size(); ++i) {
         const char c = message[i];
         if (c == '[') {
             ++depth;

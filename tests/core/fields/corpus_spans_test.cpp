@@ -1,11 +1,14 @@
 // The span finder and the SDP summary over every entry of the real logs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/entry/entry_stream.h"
 #include "core/fields/field_span.h"
@@ -14,6 +17,23 @@
 
 namespace tessly::core {
 namespace {
+
+std::vector<FieldSpan> collected_spans(const LogEntry& entry) {
+    std::vector<FieldSpan> out;
+    collect_entry_spans(entry, out);
+    return out;
+}
+
+// Spans compared as sets: by origin (message first), start, end, kind.
+std::vector<FieldSpan> in_full_order(std::vector<FieldSpan> spans) {
+    std::sort(spans.begin(), spans.end(), [](const FieldSpan& a, const FieldSpan& b) {
+        auto key = [](const FieldSpan& s) {
+            return std::tuple(s.origin.has_value(), s.origin.value_or(0), s.start, s.end, s.kind);
+        };
+        return key(a) < key(b);
+    });
+    return spans;
+}
 
 TEST(CorpusSpans, EveryEntryOfTheRealLogs) {
 #ifndef TESSLY_CORPUS
@@ -34,6 +54,8 @@ TEST(CorpusSpans, EveryEntryOfTheRealLogs) {
             ++entries;
             auto found = entry_spans(*entry);
             spans += found.size();
+            ASSERT_EQ(in_full_order(collected_spans(*entry)), in_full_order(found))
+                << file.path() << " line " << entry->line_number;
             for (const FieldSpan& s : found) ++per_kind[static_cast<std::size_t>(s.kind)];
             for (const FieldSpan& s : found) {
                 std::size_t size =

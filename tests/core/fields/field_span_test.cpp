@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
+
+#include "core/entry/entry_stream.h"
+#include "core/line_source.h"
 
 namespace tessly::core {
 namespace {
@@ -43,6 +49,16 @@ TEST(MessageSpans, FindCallDataByCategory) {
          {"channel-name:sofia/internal/1000@10.0.0.1", "ip-addr:10.0.0.1"}},
         {"EXECUTE [depth=0] sofia/internal/1000@[nothost]:5060 answer()",
          {"channel-name:sofia/internal/1000@[nothost]:5060"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@::ffff:10.0.0.1 answer()",
+         {"channel-name:sofia/internal/1000@::ffff:10.0.0.1", "ip-addr:::ffff:10.0.0.1"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@1000::1:5060 answer()",
+         {"channel-name:sofia/internal/1000@1000::1:5060", "ip-addr:1000::1:5060"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@10.0.0.1:5060:x answer()",
+         {"channel-name:sofia/internal/1000@10.0.0.1:5060:x"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@10.0.0.256:5060 answer()",
+         {"channel-name:sofia/internal/1000@10.0.0.256:5060"}},
+        {"EXECUTE [depth=0] sofia/internal/1000@10.0.0.1x:5060 answer()",
+         {"channel-name:sofia/internal/1000@10.0.0.1x:5060"}},
         {"EXECUTE [depth=0] nochannel app(a)", {}},
         // dialplan traces and "Processing" lines
         {"Dialplan: sofia/internal/1000@10.0.0.1 Regex (PASS) [local] destination_number(1001) "
@@ -174,6 +190,59 @@ TEST(EntrySpans, MessageFirstThenEachLine) {
     EXPECT_EQ(spans[4].kind, SpanKind::CallerIdName);
     EXPECT_EQ(spans[5].origin, 2u);
     EXPECT_EQ(spans[5].kind, SpanKind::ChannelName);
+}
+
+// Spans compared as sets: by origin (message first), start, end, kind.
+std::vector<FieldSpan> in_full_order(std::vector<FieldSpan> spans) {
+    std::sort(spans.begin(), spans.end(), [](const FieldSpan& a, const FieldSpan& b) {
+        auto key = [](const FieldSpan& s) {
+            return std::tuple(s.origin.has_value(), s.origin.value_or(0), s.start, s.end, s.kind);
+        };
+        return key(a) < key(b);
+    });
+    return spans;
+}
+
+// collect_entry_spans takes the message's category from the entry stream's
+// classification; every way a category leads to spans gives the same set.
+TEST(EntrySpans, CollectedForCountingAreTheSameSpans) {
+    const std::string u = kU;
+    const std::string head = u + " 2026-01-08 10:00:00.123456 [DEBUG] mod.c:1 ";
+    const std::string ch = "sofia/internal/1000@10.0.0.1:5060";
+    std::string text;
+    for (const std::string& message : std::vector<std::string>{
+             "EXECUTE [depth=0] " + ch + " set(effective_caller_id_name=Bob)",
+             "Dialplan: " + ch + " Regex (PASS) [r] destination_number(1001) =~ /^1001$/ break=on",
+             "Processing Bob <1000>->1001 in context default",
+             "Caller-Caller-ID-Number: [1000]",
+             "variable_caller_id_name: [Bob]",
+             "SET " + ch + " [effective_caller_id_name]=[Bob]",
+             ch + " EXPORTING[export_vars] [x]=[" + u + "] to event",
+             "(" + ch + ") State Change CS_NEW -> CS_INIT",
+             ch + " receiving invite from 10.0.0.9:5060 call-id: abc@host",
+             "New Channel " + ch + " [" + u + "]",
+             "Hangup " + ch + " [CS_EXECUTE] [NORMAL_CLEARING]",
+             "AUDIO RTP [" + ch + "] 10.0.0.1 port 16384 -> 10.0.0.9 port 5004 codec: 0 ms: 20",
+             "RECV DTMF 5:100 " + u,
+             "CHANNEL_DATA:",
+         }) {
+        text += head + message + "\n";
+    }
+    text += "Channel-Name: [" + ch + "]\nvariable_uuid: [" + u + "]\n";
+    text += head + "Local SDP:\n" + u + " v=0\n" + u + " c=IN IP4 10.0.0.1\n";
+
+    EntryStream stream(std::make_unique<MemoryLineSource>(MemoryLineSource::from_text(text)));
+    std::size_t entries = 0, spans = 0;
+    while (auto entry = stream.next()) {
+        ++entries;
+        std::vector<FieldSpan> collected;
+        collect_entry_spans(*entry, collected);
+        const auto found = entry_spans(*entry);
+        spans += found.size();
+        EXPECT_EQ(in_full_order(collected), in_full_order(found)) << entry->message;
+    }
+    EXPECT_EQ(entries, 15u);
+    EXPECT_GT(spans, 30u);
 }
 
 TEST(VariableSpanKind, SevenNamesHaveTheirOwnKinds) {

@@ -162,6 +162,14 @@ TEST(Classify, ChannelPrefixedMessagesCarryTheirRest) {
     EXPECT_EQ(classify("sofia/internal/x[a b] rest here"),
               (MessageKind{ChannelLifecyclePayload{"rest here"}}));
     EXPECT_EQ(classify("sofia/x RTC x"), (MessageKind{StateChangePayload{"RTC x"}}));
+    // Names longer than a 16-byte block, with and without brackets.
+    EXPECT_EQ(classify("sofia/internal/1000@[2001:db8::1]:5060 SOFIA EXECUTE"),
+              (MessageKind{StateChangePayload{"SOFIA EXECUTE"}}));
+    EXPECT_EQ(classify("sofia/internal/1000@10.0.0.1:5060 Standard EXECUTE"),
+              (MessageKind{StateChangePayload{"Standard EXECUTE"}}));
+    EXPECT_EQ(classify("loopback/a]b[c d]e-a x"), (MessageKind{ChannelLifecyclePayload{"x"}}));
+    EXPECT_EQ(classify("sofia/internal/1000@10.0.0.1:5060[unclosed x").category(),
+              Category::General);
 }
 
 TEST(Classify, ReadsSipInvites) {

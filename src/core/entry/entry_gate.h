@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tessly::core {
+
+// What a consumer of an entry stream can possibly want, told from the raw text of an entry's
+// lines. A search for one call's UUID wants a few hundred entries out of millions; the stream
+// asks the gate about each line it reads and builds only the entries that may be wanted, so
+// the rest cost no copies, no classification and no block parsing.
+//
+// A gate names up to 32 terms, as bits. An entry may be wanted only when its lines, each taken
+// whole as read, together hold every term; an entry that lacks one is never wanted. A gate
+// must never report a term absent from a line that holds it.
+class EntryGate {
+  public:
+    virtual ~EntryGate() = default;
+
+    // Every term an entry needs, as bits (not 0).
+    virtual std::uint32_t terms() const = 0;
+    // Which of the `missing` terms occur in `line`.
+    virtual std::uint32_t found(std::string_view line, std::uint32_t missing) const = 0;
+};
+
+}  // namespace tessly::core
