@@ -84,13 +84,13 @@ void SessionTracker::Indexed::take(const SessionState& s) {
 SessionTracker::Sessions::iterator SessionTracker::get_or_create(std::string_view uuid) {
     auto it = sessions_.find(uuid);
     if (it == sessions_.end())
-        it = sessions_.try_emplace(std::string(uuid), std::make_shared<SessionState>()).first;
+        it = sessions_.try_emplace(SessionKey(uuid), std::make_shared<SessionState>()).first;
     return it;
 }
 
 SessionTracker::Session* SessionTracker::RecentSessions::find(std::string_view uuid) {
     for (std::size_t i = 0; i < kSize && sessions[i]; ++i)
-        if (sessions[i]->first == uuid) {
+        if (sessions[i]->first.view() == uuid) {
             Session* found = sessions[i];
             std::copy_backward(sessions.begin(), sessions.begin() + i, sessions.begin() + i + 1);
             sessions[0] = found;
@@ -144,7 +144,7 @@ const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(
 std::optional<std::string_view> SessionTracker::peer_of(std::string_view uuid) const {
     const auto it = peers_.find(uuid);
     if (it == peers_.end()) return std::nullopt;
-    return std::string_view(it->second->first);
+    return it->second->first.view();
 }
 
 TrackedEntry SessionTracker::track(LogEntry entry) {
@@ -155,7 +155,7 @@ TrackedEntry SessionTracker::track(LogEntry entry) {
 std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entry) {
     if (!entry.uuid) return nullptr;
     Session& session = entry_session(*entry.uuid);
-    const std::string_view uuid = session.first;  // stable: map nodes do not move
+    const std::string_view uuid = session.first.view();  // stable: map nodes do not move
     SessionState& state = writable(session);
 #ifndef NDEBUG
     // Checks below that an entry that did not announce a change to an indexed field made none.
@@ -194,7 +194,7 @@ std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entr
 
 void SessionTracker::link_legs(const LogEntry& entry, Session& session) {
     const std::string_view message = entry.message;
-    const std::string_view uuid = session.first;
+    const std::string_view uuid = session.first.view();
     // a. The A-leg's originate succeeded: it names the B-leg by UUID or channel.
     constexpr std::string_view kPeer = "Peer UUID: ";
     if (message.find("Originate Resulted in Success") != std::string_view::npos) {
@@ -255,7 +255,7 @@ void SessionTracker::set_peer(std::string_view other_leg, Session* session) {
 
 void SessionTracker::link(Session& a_session, Session& b_session) {
     // Views of the map keys: linking adds and removes no session.
-    const std::string_view a = a_session.first, b = b_session.first;
+    const std::string_view a = a_session.first.view(), b = b_session.first.view();
     {
         // Linked already, both ways and in peers: nothing to change (an originate that
         // succeeds after its B-leg was linked by origination_uuid).
@@ -295,7 +295,7 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
 
 void SessionTracker::reindex(Session& session, const Indexed& before,
                              const SessionState& after) {
-    const std::string_view uuid = session.first;
+    const std::string_view uuid = session.first.view();
     Session* const member = &session;
     const bool live = !is_ended(after);
     move_member(names_, before.channel_name.get(), before.live, after.channel_name, live, member);

@@ -11,6 +11,7 @@
 #include "core/entry/log_entry.h"
 #include "core/session/conference.h"
 #include "core/session/pointer_set.h"
+#include "core/session/session_key.h"
 #include "core/session/session_state.h"
 #include "core/text_hash.h"
 
@@ -32,7 +33,8 @@ struct TrackedEntry {
 // Success" and by loopback pairs (loopback/X-a and loopback/X-b).
 class SessionTracker {
     using Sessions =
-        std::unordered_map<std::string, std::shared_ptr<SessionState>, TextHash, std::equal_to<>>;
+        std::unordered_map<SessionKey, std::shared_ptr<SessionState>, SessionKeyHash,
+                           SessionKeyEqual>;
 
   public:
     // A tracked session: its UUID and its record.
