@@ -129,14 +129,12 @@ const SessionState* SessionTracker::session(std::string_view uuid) const {
     return it == sessions_.end() ? nullptr : it->second.get();
 }
 
-const SessionTracker::SessionSet* SessionTracker::uuids_named(
-    std::string_view channel_name) const {
+const SessionTracker::SessionSet* SessionTracker::uuids_named(std::string_view channel_name) const {
     const auto it = names_.find(channel_name);
     return it == names_.end() ? nullptr : &it->second.all;
 }
 
-const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(
-    std::string_view target) const {
+const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(std::string_view target) const {
     const auto it = targets_.find(target);
     return it == targets_.end() ? nullptr : &it->second.all;
 }
@@ -265,8 +263,8 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
             const auto it = peers_.find(key);
             return it != peers_.end() && it->second == session;
         };
-        if (as.other_leg == b && bs.other_leg == a && !as.bridge_target &&
-            peer_is(b, &a_session) && peer_is(a, &b_session))
+        if (as.other_leg == b && bs.other_leg == a && !as.bridge_target && peer_is(b, &a_session) &&
+            peer_is(a, &b_session))
             return;
     }
     SessionState& a_state = writable(a_session);
@@ -293,8 +291,7 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
         }
 }
 
-void SessionTracker::reindex(Session& session, const Indexed& before,
-                             const SessionState& after) {
+void SessionTracker::reindex(Session& session, const Indexed& before, const SessionState& after) {
     const std::string_view uuid = session.first.view();
     Session* const member = &session;
     const bool live = !is_ended(after);

@@ -32,9 +32,8 @@ struct TrackedEntry {
 // by origination_uuid, by the dialled endpoint, by "Originate Resulted in
 // Success" and by loopback pairs (loopback/X-a and loopback/X-b).
 class SessionTracker {
-    using Sessions =
-        std::unordered_map<SessionKey, std::shared_ptr<SessionState>, SessionKeyHash,
-                           SessionKeyEqual>;
+    using Sessions = std::unordered_map<SessionKey, std::shared_ptr<SessionState>, SessionKeyHash,
+                                        SessionKeyEqual>;
 
   public:
     // A tracked session: its UUID and its record.
@@ -42,6 +41,14 @@ class SessionTracker {
     // Sessions by the address of their map node, which stays put while the session exists:
     // the index sets compare a pointer, not a UUID text.
     using SessionSet = PointerSet<Session>;
+
+    SessionTracker() = default;
+    // The indices point at the map's nodes: a tracker moves (the nodes go along) but is not
+    // copied.
+    SessionTracker(const SessionTracker&) = delete;
+    SessionTracker& operator=(const SessionTracker&) = delete;
+    SessionTracker(SessionTracker&&) noexcept = default;
+    SessionTracker& operator=(SessionTracker&&) noexcept = default;
 
     TrackedEntry track(LogEntry entry);
     // `track` for an entry that stays where it is: applies it, appends its warnings to it and
@@ -96,8 +103,8 @@ class SessionTracker {
         }
     };
 
-    // The session of the entry's channel. Consecutive entries mostly come from the same
-    // channel, so the last session found is tried before the map.
+    // The session of the entry's channel. Consecutive entries mostly come from the same few
+    // channels, so the recent sessions are tried before the map.
     Session& entry_session(std::string_view uuid);
     Sessions::iterator get_or_create(std::string_view uuid);
     // The record of a session, ready to change: copied first if a view of it is out.
@@ -106,8 +113,7 @@ class SessionTracker {
     void link_legs(const LogEntry& entry, Session& session);
     void link(Session& a, Session& b);
     // The one live member of `index` under `key` other than `except`, if there is exactly one.
-    Session* single_live(const UuidSets& index, std::string_view key,
-                         const Session* except) const;
+    Session* single_live(const UuidSets& index, std::string_view key, const Session* except) const;
     void set_peer(std::string_view other_leg, Session* session);
     void reindex(Session& session, const Indexed& before, const SessionState& after);
     void erase_peer(std::string_view uuid);
@@ -123,18 +129,13 @@ class SessionTracker {
 
     // The sessions `entry_session` returned last, the latest first: the two legs of a call
     // and the calls beside it take turns in the log. Map nodes do not move, so the pointers
-    // stay good until their session is removed; a copied tracker starts without them.
+    // stay good until their session is removed; a tracker moved from forgets them.
     struct RecentSessions {
         static constexpr std::size_t kSize = 4;
         std::array<Session*, kSize> sessions{};
         RecentSessions() = default;
-        RecentSessions(const RecentSessions&) {}
         RecentSessions(RecentSessions&& other) noexcept : sessions(other.sessions) {
             other.sessions = {};
-        }
-        RecentSessions& operator=(const RecentSessions&) {
-            sessions = {};
-            return *this;
         }
         RecentSessions& operator=(RecentSessions&& other) noexcept {
             sessions = other.sessions;

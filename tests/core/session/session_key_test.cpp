@@ -13,8 +13,12 @@ namespace {
 // by a std::string_view.
 TEST(SessionKey, KeepsEveryLength) {
     std::unordered_map<SessionKey, int, SessionKeyHash, SessionKeyEqual> map;
-    const std::vector<std::string> texts = {"", "U1", std::string(36, 'a'), std::string(39, 'b'),
-                                            std::string(40, 'c'), std::string(300, 'd')};
+    const std::vector<std::string> texts = {"",
+                                            "U1",
+                                            std::string(36, 'a'),
+                                            std::string(39, 'b'),
+                                            std::string(40, 'c'),
+                                            std::string(300, 'd')};
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const SessionKey key(texts[i]);
         EXPECT_EQ(key.view(), texts[i]);
