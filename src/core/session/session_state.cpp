@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 
 #include "core/domain/ascii.h"
 #include "core/domain/dial_string.h"
@@ -10,6 +11,7 @@
 #include "core/fields/processing.h"
 #include "core/line.h"
 #include "core/message/classify.h"
+#include "core/session/attached_line_filter.h"
 
 namespace tessly::core {
 namespace {
@@ -56,6 +58,20 @@ std::optional<T> decimal(std::string_view text) {
     return value;
 }
 
+// The first `word` in `text`, found through its byte at `anchor`: a byte rarer in log text
+// than the word's first (a blank, an 'h'), so that fewer false starts are tried.
+std::size_t find_word(std::string_view text, std::string_view word, std::size_t anchor) {
+    const char key = word[anchor];
+    for (std::size_t at = anchor; at + (word.size() - anchor) <= text.size(); ++at) {
+        const auto* hit = static_cast<const char*>(
+            std::memchr(text.data() + at, key, text.size() - at - (word.size() - anchor) + 1));
+        if (!hit) break;
+        at = static_cast<std::size_t>(hit - text.data());
+        if (text.compare(at - anchor, word.size(), word) == 0) return at - anchor;
+    }
+    return std::string_view::npos;
+}
+
 // --- step 2: what one classified message says -----------------------------
 
 void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry& entry,
@@ -66,9 +82,11 @@ void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry&
         // up to the last " [".
         const auto bracket = text.rfind(" [");
         if (bracket != std::string_view::npos && bracket >= kNewChannel.size() &&
-            !state.channel_name)
+            !state.channel_name) {
+            before_indexed_change(state);
             set_text(state.channel_name,
                      text.substr(kNewChannel.size(), bracket - kNewChannel.size()));
+        }
     }
     if (text.find("Hangup ") != std::string_view::npos) {
         // "Hangup sofia/internal/1000 [CS_EXECUTE] [NORMAL_CLEARING]": the cause
@@ -81,7 +99,7 @@ void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry&
                            parse_hangup_cause, UnreadableKind::HangupCause, warnings);
         }
     }
-    if (!state.answered_at && text.find("has been answered") != std::string_view::npos)
+    if (!state.answered_at && find_word(text, "has been answered", 12) != std::string_view::npos)
         set_text(state.answered_at, entry.timestamp);
 }
 
@@ -92,6 +110,7 @@ void apply_execute(SessionState& state, const MessageView& m) {
             store_variable(state, m.arguments.substr(0, eq), m.arguments.substr(eq + 1));
     } else if (m.application == "bridge") {
         if (auto bridge = parse_bridge_data(m.arguments)) {
+            before_indexed_change(state);
             if (bridge->origination_uuid) state.other_leg = std::move(bridge->origination_uuid);
             state.bridge_target = std::move(bridge->target);
         }
@@ -112,9 +131,10 @@ void apply_dialplan(SessionState& state, std::string_view text) {
 
 void apply_state_change(SessionState& state, std::string_view text,
                         std::vector<EntryWarning>& warnings) {
-    const auto arrow = text.find(" -> ");
+    const auto arrow = find_word(text, " -> ", 2);
     if (arrow == std::string_view::npos) return;
     const auto next = trim_ascii(text.substr(arrow + 4));
+    before_indexed_change(state);
     if (text.find("Callstate Change") != std::string_view::npos)
         set_parsed(state.call_state, next, parse_call_state, UnreadableKind::CallState, warnings);
     else
@@ -163,6 +183,7 @@ void apply_rename(SessionState& state, std::string_view message) {
     const auto names = message.substr(kRename.size(), bracket - kRename.size());
     const auto arrow = names.rfind("->");
     if (arrow == std::string_view::npos || arrow + 2 == names.size()) return;
+    before_indexed_change(state);
     set_text(state.channel_name, names.substr(arrow + 2));
 }
 
@@ -220,7 +241,9 @@ void apply_processing(SessionState& state, std::string_view message) {
 // --- step 4: media -----------------------------------------------------------
 
 void apply_negotiation(SessionState& state, const CodecNegotiationBlock& block) {
-    SessionMedia& media = block.media == MediaKind::Video ? state.video : state.audio;
+    if (block.comparisons.empty() && block.matches.empty()) return;
+    auto& slot = block.media == MediaKind::Video ? state.video : state.audio;
+    SessionMedia& media = slot ? *slot : slot.emplace();
     for (const auto& comparison : block.comparisons)
         if (std::find(media.offered.begin(), media.offered.end(), comparison.first) ==
             media.offered.end())
@@ -286,40 +309,53 @@ void apply_current_codec(SessionState& state, std::string_view text) {
 
 }  // namespace
 
+// The position of a kept variable's name in kTrackedVariables, or kTrackedVariables.size().
+std::uint8_t SessionVariables::slot_of(std::string_view name) {
+    return static_cast<std::uint8_t>(
+        std::find(kTrackedVariables.begin(), kTrackedVariables.end(), name) -
+        kTrackedVariables.begin());
+}
+
 bool SessionVariables::tracked(std::string_view name) {
-    return std::find(kTrackedVariables.begin(), kTrackedVariables.end(), name) !=
-           kTrackedVariables.end();
+    return slot_of(name) < kTrackedVariables.size();
 }
 
 void SessionVariables::set(std::string_view name, std::string_view value) {
-    if (!tracked(name)) return;
-    for (auto& [n, v] : entries_)
-        if (n == name) {
+    const auto slot = slot_of(name);
+    if (slot == kTrackedVariables.size()) return;
+    for (auto& [s, v] : entries_)
+        if (s == slot) {
             v.assign(value);
             return;
         }
-    entries_.emplace_back(std::string(name), std::string(value));
+    entries_.emplace_back(slot, std::string(value));
 }
 
 std::optional<std::string_view> SessionVariables::get(std::string_view name) const {
-    for (const auto& [n, v] : entries_)
-        if (n == name) return std::string_view(v);
+    if (entries_.empty()) return std::nullopt;
+    const auto slot = slot_of(name);
+    for (const auto& [s, v] : entries_)
+        if (s == slot) return std::string_view(v);
     return std::nullopt;
 }
 
 void apply_field(SessionState& state, std::string_view name, std::string_view value,
                  std::vector<EntryWarning>& warnings) {
-    if (name == "Channel-Name")
+    if (name == "Channel-Name") {
+        before_indexed_change(state);
         set_text(state.channel_name, value);
-    else if (name == "Channel-State")
+    } else if (name == "Channel-State") {
+        before_indexed_change(state);
         set_parsed(state.channel_state, value, parse_channel_state, UnreadableKind::ChannelState,
                    warnings);
+    }
     else if (name == "Call-Direction")
         set_parsed(state.direction, value, parse_call_direction, UnreadableKind::CallDirection,
                    warnings);
-    else if (name == "Other-Leg-Unique-ID")
+    else if (name == "Other-Leg-Unique-ID") {
+        before_indexed_change(state);
         set_text(state.other_leg, value);
-    else if (name == "Caller-Caller-ID-Name")
+    } else if (name == "Caller-Caller-ID-Name")
         set_text(state.caller_id_name, value);
     else if (name == "Caller-Caller-ID-Number")
         set_text(state.caller_id_number, value);
@@ -356,13 +392,20 @@ std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry
 
     // 5. Attached lines: multi-line records FreeSWITCH wrote under one
     // timestamp. A dump's field and variable lines were taken in step 1.
-    for (std::string_view line : entry.attached) {
-        const LogLine parsed = parse_line(line);
-        apply_message(state, classify_view(parsed.message), entry, channel_data != nullptr,
-                      warnings);
-        apply_processing(state, parsed.message);
-    }
+    // Most attached lines (dialplan traces, SDP bodies, dump lines) cannot change anything;
+    // a cheap test on the raw line spares parsing and classifying them.
+    const bool fields_taken = channel_data != nullptr;
+    for (std::string_view line : entry.attached)
+        if (may_change_session(line, fields_taken))
+            apply_attached_line(state, line, entry, fields_taken, warnings);
     return warnings;
+}
+
+void apply_attached_line(SessionState& state, std::string_view line, const LogEntry& entry,
+                         bool fields_taken, std::vector<EntryWarning>& warnings) {
+    const LogLine parsed = parse_line(line);
+    apply_message(state, classify_view(parsed.message), entry, fields_taken, warnings);
+    apply_processing(state, parsed.message);
 }
 
 SessionView view(const SessionState& state) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 #include "core/domain/hangup_cause.h"
 #include "core/entry/entry_warning.h"
 #include "core/session/conference_membership.h"
+#include "core/session/heap_optional.h"
 
 namespace tessly::core {
 
@@ -40,16 +42,21 @@ class SessionVariables {
     static bool tracked(std::string_view name);
 
   private:
-    std::vector<std::pair<std::string, std::string>> entries_;
+    static std::uint8_t slot_of(std::string_view name);
+
+    // By the position of the name among the kept variables.
+    std::vector<std::pair<std::uint8_t, std::string>> entries_;
 };
 
 // Everything of a session except its variables: what `--session` prints and
-// what the tracked entry stream hands out with each entry.
+// what the tracked entry stream hands out with each entry. The media and the
+// conference membership, which many channels never get, are kept on the heap
+// and cost a pointer each until they are set.
 struct SessionView {
-    SessionMedia audio;
-    SessionMedia video;
-    std::optional<CodecDesc> read_codec;
-    std::optional<CodecDesc> current_codec;
+    HeapOptional<SessionMedia> audio;  // absent until a codec negotiation of the stream
+    HeapOptional<SessionMedia> video;
+    HeapOptional<CodecDesc> read_codec;
+    HeapOptional<CodecDesc> current_codec;
     std::optional<std::string> channel_name;
     std::optional<std::string> first_context;
     std::optional<std::string> first_destination;
@@ -61,7 +68,7 @@ struct SessionView {
     std::optional<std::string> destination_number;
     std::optional<std::string> answered_at;
     std::optional<std::string> other_leg;
-    std::optional<ConferenceMembership> conference;
+    HeapOptional<ConferenceMembership> conference;
     std::optional<std::string> bridge_target;
     std::optional<HangupCause> hangup_cause;
     std::optional<CallDirection> direction;
@@ -70,17 +77,44 @@ struct SessionView {
     bool operator==(const SessionView&) const = default;
 };
 
+struct SessionState;
+
+// Told before a change to a field the session tracker indexes (channel_name,
+// bridge_target, other_leg, conference, call_state, channel_state), so that it
+// can note the old values first and leave its indices alone when an entry
+// changes none of them.
+class IndexedFieldsWatcher {
+  public:
+    virtual void before_indexed_change(const SessionState& state) = 0;
+
+  protected:
+    ~IndexedFieldsWatcher() = default;
+};
+
 // What the log has said so far about one channel (one call leg).
 struct SessionState : SessionView {
     SessionVariables variables;
     // Set by "Channel leaving conference": the conference_name variable a
     // channel still carries then no longer puts it back into the conference.
     bool left_conference = false;
+    // Set by the tracker while it applies an entry to this session; null otherwise.
+    IndexedFieldsWatcher* watcher = nullptr;
 };
+
+// To be called before changing an indexed field of `state`.
+inline void before_indexed_change(const SessionState& state) {
+    if (state.watcher) state.watcher->before_indexed_change(state);
+}
 
 // Folds one entry of the channel into its state; returns the warnings for
 // values that could not be read (states, direction, hangup cause).
 std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry);
+
+// Step 5 for one attached line of `entry`, parsed and classified: what `apply_entry` does for
+// each attached line that `may_change_session` passes. `fields_taken`: the entry's CHANNEL_DATA
+// dump was applied already, so field and variable lines are skipped.
+void apply_attached_line(SessionState& state, std::string_view line, const LogEntry& entry,
+                         bool fields_taken, std::vector<EntryWarning>& warnings);
 
 // One CHANNEL_DATA field (Channel-State, Call-Direction, Caller-Caller-ID-Number, ...).
 // Appends a warning to `warnings` when a state or direction cannot be read.

@@ -1,5 +1,7 @@
 #include "core/session/session_tracker.h"
 
+#include <cassert>
+
 #include "core/domain/ascii.h"
 
 namespace tessly::core {
@@ -30,21 +32,28 @@ std::optional<std::string> loopback_partner(std::string_view name) {
     return partner;
 }
 
-template <typename Map>
-void remove_from(Map& index, std::optional<std::string_view> key, std::string_view uuid) {
-    if (!key) return;
-    const auto it = index.find(*key);
-    if (it == index.end()) return;
-    it->second.erase(uuid);
-    if (it->second.empty()) index.erase(it);
-}
-
-template <typename Map>
-void add_to(Map& index, const std::optional<std::string>& key, std::string_view uuid) {
-    if (!key) return;
-    auto it = index.find(std::string_view(*key));
-    if (it == index.end()) it = index.try_emplace(*key).first;
-    it->second.insert(uuid);
+// Moves a session within one index (names or targets) from its old key and liveness to its
+// new ones.
+template <typename Index, typename Member>
+void move_member(Index& index, std::optional<std::string_view> old_key, bool old_live,
+                 const std::optional<std::string>& new_key, bool new_live, const Member* member) {
+    const bool same_key = old_key.has_value() == new_key.has_value() &&
+                          (!old_key || *old_key == std::string_view(*new_key));
+    if (same_key && old_live == new_live) return;
+    if (old_key) {
+        const auto it = index.find(*old_key);
+        if (it != index.end()) {
+            if (old_live) it->second.live.erase(member);
+            if (!same_key) it->second.all.erase(member);
+            if (it->second.all.empty() && it->second.live.empty()) index.erase(it);
+        }
+    }
+    if (new_key) {
+        auto it = index.find(std::string_view(*new_key));
+        if (it == index.end()) it = index.try_emplace(*new_key).first;
+        if (!same_key) it->second.all.insert(member);
+        if (new_live) it->second.live.insert(member);
+    }
 }
 
 }  // namespace
@@ -79,9 +88,16 @@ SessionTracker::Sessions::iterator SessionTracker::get_or_create(std::string_vie
     return it;
 }
 
-SessionState& SessionTracker::writable(Sessions::iterator it) {
-    if (it->second.use_count() > 1) it->second = std::make_shared<SessionState>(*it->second);
-    return *it->second;
+SessionTracker::Session& SessionTracker::entry_session(std::string_view uuid) {
+    if (last_.session && last_.session->first == uuid) return *last_.session;
+    last_.session = &*get_or_create(uuid);
+    return *last_.session;
+}
+
+SessionState& SessionTracker::writable(Session& session) {
+    if (session.second.use_count() > 1)
+        session.second = std::make_shared<SessionState>(*session.second);
+    return *session.second;
 }
 
 const SessionState* SessionTracker::session(std::string_view uuid) const {
@@ -89,42 +105,67 @@ const SessionState* SessionTracker::session(std::string_view uuid) const {
     return it == sessions_.end() ? nullptr : it->second.get();
 }
 
-const std::unordered_set<std::string_view>* SessionTracker::uuids_named(
+const SessionTracker::SessionSet* SessionTracker::uuids_named(
     std::string_view channel_name) const {
     const auto it = names_.find(channel_name);
-    return it == names_.end() ? nullptr : &it->second;
+    return it == names_.end() ? nullptr : &it->second.all;
 }
 
-const std::unordered_set<std::string_view>* SessionTracker::uuids_waiting_on(
+const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(
     std::string_view target) const {
     const auto it = targets_.find(target);
-    return it == targets_.end() ? nullptr : &it->second;
+    return it == targets_.end() ? nullptr : &it->second.all;
 }
 
 std::optional<std::string_view> SessionTracker::peer_of(std::string_view uuid) const {
     const auto it = peers_.find(uuid);
     if (it == peers_.end()) return std::nullopt;
-    return it->second;
+    return std::string_view(it->second->first);
 }
 
 TrackedEntry SessionTracker::track(LogEntry entry) {
-    if (!entry.uuid) return {std::move(entry), nullptr};
-    auto it = get_or_create(*entry.uuid);
-    const std::string_view uuid = it->first;  // stable: map nodes do not move
-    SessionState& state = writable(it);
-    before_.take(state);
+    auto view = track_in_place(entry);
+    return {std::move(entry), std::move(view)};
+}
+
+std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entry) {
+    if (!entry.uuid) return nullptr;
+    Session& session = entry_session(*entry.uuid);
+    const std::string_view uuid = session.first;  // stable: map nodes do not move
+    SessionState& state = writable(session);
+#ifndef NDEBUG
+    // Checks below that an entry that did not announce a change to an indexed field made none.
+    const Indexed unannounced = [&] {
+        Indexed as_was;
+        as_was.take(state);
+        return as_was;
+    }();
+#endif
+    before_.taken = false;
+    state.watcher = &before_;
 
     auto warnings = apply_entry(state, entry);
     conference_step(conferences_, uuid, state, entry);
-    // Linking may have added sessions (a rehash moves iterators, not nodes) and replaced
-    // this session's record (a copy on write).
-    if (link_legs(entry, uuid)) it = sessions_.find(uuid);
-    const std::shared_ptr<SessionState>& current = it->second;
-    reindex(uuid, before_, *current);
+    // Linking may add sessions (a rehash moves iterators, not nodes) and replace this
+    // session's record (a copy on write), so the record is read from the node afterwards.
+    link_legs(entry, uuid);
+    const std::shared_ptr<SessionState>& current = session.second;
+    state.watcher = nullptr;  // a record replaced by a copy is still held by a view
+    current->watcher = nullptr;
+    if (before_.taken) reindex(session, before_, *current);
+#ifndef NDEBUG
+    else
+        assert(unannounced.channel_name == current->channel_name &&
+               unannounced.bridge_target == current->bridge_target &&
+               unannounced.other_leg == current->other_leg &&
+               unannounced.conference.present == current->conference.has_value() &&
+               (!current->conference || unannounced.conference.text == current->conference->name) &&
+               unannounced.live == !is_ended(*current));
+#endif
 
     for (auto& w : warnings) entry.warnings.push_back(std::move(w));
-    return {std::move(entry), std::shared_ptr<const SessionView>(
-                                  current, static_cast<const SessionView*>(current.get()))};
+    return std::shared_ptr<const SessionView>(current,
+                                              static_cast<const SessionView*>(current.get()));
 }
 
 bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
@@ -144,7 +185,7 @@ bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
         if (close == std::string_view::npos) return false;
         const auto name = message.substr(open + 2, close - open - 2);
         if (name.empty()) return false;
-        const auto b_leg = single_live(live_names_, name, uuid);
+        const auto b_leg = single_live(names_, name, uuid);
         if (b_leg) link(uuid, *b_leg);
         return b_leg.has_value();
     }
@@ -152,16 +193,16 @@ bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
     const auto name = new_channel_name(entry);
     if (!name) return false;
     if (const auto peer = peers_.find(uuid); peer != peers_.end()) {
-        if (peer->second == uuid) return false;
-        link(std::string(peer->second), uuid);
+        if (peer->second->first == uuid) return false;
+        link(peer->second->first, uuid);
         return true;
     }
-    if (auto a_leg = single_live(live_targets_, *name, uuid)) {
+    if (auto a_leg = single_live(targets_, *name, uuid)) {
         link(*a_leg, uuid);
         return true;
     }
     if (auto partner = loopback_partner(*name))
-        if (auto a_leg = single_live(live_names_, *partner, uuid)) {
+        if (auto a_leg = single_live(names_, *partner, uuid)) {
             link(*a_leg, uuid);
             return true;
         }
@@ -174,64 +215,63 @@ std::optional<std::string_view> SessionTracker::single_live(const UuidSets& inde
     const auto it = index.find(key);
     if (it == index.end()) return std::nullopt;
     std::optional<std::string_view> found;
-    for (std::string_view candidate : it->second) {
-        if (candidate == except) continue;
-        const SessionState* s = session(candidate);
-        if (!s || is_ended(*s)) continue;
-        if (found) return std::nullopt;  // ambiguous: link nothing
-        found = candidate;
-    }
+    bool ambiguous = false;
+    it->second.live.visit([&](const Session* candidate) {
+        if (candidate->first == except || is_ended(*candidate->second)) return true;
+        if (found) {
+            ambiguous = true;  // link nothing
+            return false;
+        }
+        found = candidate->first;
+        return true;
+    });
+    if (ambiguous) return std::nullopt;
     return found;
 }
 
 void SessionTracker::link(std::string_view a_in, std::string_view b_in) {
     // Copies: the views may point into index entries this function changes.
     const std::string a(a_in), b(b_in);
-    auto a_it = get_or_create(a);
-    SessionState& a_state = writable(a_it);
+    Session& a_session = *get_or_create(a);
+    SessionState& a_state = writable(a_session);
+    before_indexed_change(a_state);
     const auto a_target = a_state.bridge_target;
     const auto a_old = a_state.other_leg;
     a_state.other_leg = b;
     a_state.bridge_target.reset();
 
-    SessionState& b_state = writable(get_or_create(b));
+    Session& b_session = *get_or_create(b);  // may rehash: nodes stay where they are
+    SessionState& b_state = writable(b_session);
+    before_indexed_change(b_state);
     const auto b_old = b_state.other_leg;
     b_state.other_leg = a;
 
     if (a_old && *a_old != b) peers_.erase(*a_old);
-    peers_.insert_or_assign(b, a);
+    peers_.insert_or_assign(b, &a_session);
     if (b_old && *b_old != a) peers_.erase(*b_old);
-    peers_.insert_or_assign(a, b);
-    remove_from(targets_, a_target, a);
-    remove_from(live_targets_, a_target, a);
+    peers_.insert_or_assign(a, &b_session);
+    const Session* a_member = &a_session;
+    if (a_target)
+        if (const auto it = targets_.find(std::string_view(*a_target)); it != targets_.end()) {
+            it->second.all.erase(a_member);
+            it->second.live.erase(a_member);
+            if (it->second.all.empty() && it->second.live.empty()) targets_.erase(it);
+        }
 }
 
-void SessionTracker::reindex(std::string_view uuid, const Indexed& before,
+void SessionTracker::reindex(const Session& session, const Indexed& before,
                              const SessionState& after) {
+    const std::string_view uuid = session.first;
+    const Session* const member = &session;
     const bool live = !is_ended(after);
-    const bool name_changed = !(before.channel_name == after.channel_name);
-    if (name_changed) {
-        remove_from(names_, before.channel_name.get(), uuid);
-        add_to(names_, after.channel_name, uuid);
-    }
-    if (name_changed || before.live != live) {
-        if (before.live) remove_from(live_names_, before.channel_name.get(), uuid);
-        if (live) add_to(live_names_, after.channel_name, uuid);
-    }
-    const bool target_changed = !(before.bridge_target == after.bridge_target);
-    if (target_changed) {
-        remove_from(targets_, before.bridge_target.get(), uuid);
-        add_to(targets_, after.bridge_target, uuid);
-    }
-    if (target_changed || before.live != live) {
-        if (before.live) remove_from(live_targets_, before.bridge_target.get(), uuid);
-        if (live) add_to(live_targets_, after.bridge_target, uuid);
-    }
+    move_member(names_, before.channel_name.get(), before.live, after.channel_name, live, member);
+    move_member(targets_, before.bridge_target.get(), before.live, after.bridge_target, live,
+                member);
     if (!(before.other_leg == after.other_leg)) {
         const auto old_leg = before.other_leg.get();
         if (after.other_leg) {
             if (old_leg) erase_peer(*old_leg);
-            peers_.insert_or_assign(*after.other_leg, std::string(uuid));
+            peers_.insert_or_assign(*after.other_leg, member);
         } else if (old_leg) {
             erase_peer(*old_leg);
         }
@@ -251,9 +291,10 @@ void SessionTracker::erase_peer(std::string_view uuid) {
 std::optional<SessionState> SessionTracker::remove_session(std::string_view uuid) {
     const auto it = sessions_.find(uuid);
     if (it == sessions_.end()) return std::nullopt;
+    if (last_.session == &*it) last_.session = nullptr;
     // Unindex while the key the sets point into still exists.
     before_.take(*it->second);
-    reindex(it->first, before_, SessionState{});
+    reindex(*it, before_, SessionState{});
     SessionState state = it->second.use_count() == 1 ? std::move(*it->second) : *it->second;
     sessions_.erase(it);
     return state;

@@ -9,6 +9,7 @@
 
 #include "core/entry/log_entry.h"
 #include "core/session/conference.h"
+#include "core/session/pointer_set.h"
 #include "core/session/session_state.h"
 #include "core/text_hash.h"
 
@@ -29,8 +30,20 @@ struct TrackedEntry {
 // by origination_uuid, by the dialled endpoint, by "Originate Resulted in
 // Success" and by loopback pairs (loopback/X-a and loopback/X-b).
 class SessionTracker {
+    using Sessions =
+        std::unordered_map<std::string, std::shared_ptr<SessionState>, TextHash, std::equal_to<>>;
+
   public:
+    // A tracked session: its UUID and its record.
+    using Session = Sessions::value_type;
+    // Sessions by the address of their map node, which stays put while the session exists:
+    // the index sets compare a pointer, not a UUID text.
+    using SessionSet = PointerSet<Session>;
+
     TrackedEntry track(LogEntry entry);
+    // `track` for an entry that stays where it is: applies it, appends its warnings to it and
+    // returns the view of its channel (null when it has no UUID).
+    std::shared_ptr<const SessionView> track_in_place(LogEntry& entry);
 
     const SessionState* session(std::string_view uuid) const;
     std::optional<SessionState> remove_session(std::string_view uuid);
@@ -39,20 +52,25 @@ class SessionTracker {
     const ConferenceIndex& conferences() const { return conferences_; }
 
     // Read access to the indices, for tests and for related-leg discovery.
-    const std::unordered_set<std::string_view>* uuids_named(std::string_view channel_name) const;
-    const std::unordered_set<std::string_view>* uuids_waiting_on(std::string_view target) const;
+    const SessionSet* uuids_named(std::string_view channel_name) const;
+    const SessionSet* uuids_waiting_on(std::string_view target) const;
     std::optional<std::string_view> peer_of(std::string_view uuid) const;
 
   private:
-    using Sessions =
-        std::unordered_map<std::string, std::shared_ptr<SessionState>, TextHash, std::equal_to<>>;
-    using UuidSets = std::unordered_map<std::string, std::unordered_set<std::string_view>, TextHash,
-                                        std::equal_to<>>;
+    // The sessions of one channel name or one bridge target, and the live ones among them
+    // (what leg linking looks for). Channel names and bridge targets repeat from call to call
+    // (the same phone, the same gateway), so `all` grows with the log while `live` stays as
+    // small as the calls in progress.
+    struct Members {
+        SessionSet all;
+        SessionSet live;
+    };
+    using UuidSets = std::unordered_map<std::string, Members, TextHash, std::equal_to<>>;
 
-    // The fields the indices mirror, as they were before a change. Kept in the tracker and
-    // overwritten for every entry, so that taking it reuses the strings' storage instead of
-    // allocating copies.
-    struct Indexed {
+    // The fields the indices mirror, as they were before an entry changed them. Taken only
+    // when an entry is about to change one of them (most entries change none), kept in the
+    // tracker and overwritten, so that taking it reuses the strings' storage.
+    struct Indexed final : IndexedFieldsWatcher {
         struct Text {
             std::string text;
             bool present = false;
@@ -65,31 +83,59 @@ class SessionTracker {
         Text other_leg;
         Text conference;  // the conference's name
         bool live = false;
+        // Whether the fields were taken for the entry being applied.
+        bool taken = false;
         void take(const SessionState& s);
+        // Takes the fields before the entry's first change to one of them.
+        void before_indexed_change(const SessionState& s) override {
+            if (!taken) take(s);
+            taken = true;
+        }
     };
 
+    // The session of the entry's channel. Consecutive entries mostly come from the same
+    // channel, so the last session found is tried before the map.
+    Session& entry_session(std::string_view uuid);
     Sessions::iterator get_or_create(std::string_view uuid);
     // The record of a session, ready to change: copied first if a view of it is out.
-    static SessionState& writable(Sessions::iterator it);
+    static SessionState& writable(Session& session);
     // Whether a link was made (which may have added sessions).
     bool link_legs(const LogEntry& entry, std::string_view uuid);
     void link(std::string_view a, std::string_view b);
     std::optional<std::string_view> single_live(const UuidSets& index, std::string_view key,
                                                 std::string_view except) const;
-    void reindex(std::string_view uuid, const Indexed& before, const SessionState& after);
+    void reindex(const Session& session, const Indexed& before, const SessionState& after);
     void erase_peer(std::string_view uuid);
 
     Sessions sessions_;
     UuidSets names_;
     UuidSets targets_;
-    // The live members of names_ and targets_: what leg linking looks for. Channel names and
-    // bridge targets repeat from call to call (the same phone, the same gateway), so the full
-    // sets grow with the log while these stay as small as the calls in progress.
-    UuidSets live_names_;
-    UuidSets live_targets_;
-    std::unordered_map<std::string, std::string, TextHash, std::equal_to<>> peers_;
+    // By other_leg: the session that names it. A session is found here only under its current
+    // other_leg (changing or removing the session erases the entry), so the node is alive.
+    std::unordered_map<std::string, const Session*, TextHash, std::equal_to<>> peers_;
     ConferenceIndex conferences_;
     Indexed before_;
+
+    // The last session `entry_session` returned. Map nodes do not move, so the pointer stays
+    // good until that session is removed; a copied tracker starts without it.
+    struct LastSession {
+        Session* session = nullptr;
+        LastSession() = default;
+        LastSession(const LastSession&) {}
+        LastSession(LastSession&& other) noexcept : session(other.session) {
+            other.session = nullptr;
+        }
+        LastSession& operator=(const LastSession&) {
+            session = nullptr;
+            return *this;
+        }
+        LastSession& operator=(LastSession&& other) noexcept {
+            session = other.session;
+            other.session = nullptr;
+            return *this;
+        }
+    };
+    LastSession last_;
 };
 
 // A tracker over any entry stream: anything with `std::optional<LogEntry> next()`.
@@ -101,7 +147,10 @@ class TrackedEntryStream {
     std::optional<TrackedEntry> next() {
         auto entry = stream_.next();
         if (!entry) return std::nullopt;
-        return tracker_.track(std::move(*entry));
+        // Built in place: the entry is moved once, not through each step.
+        std::optional<TrackedEntry> tracked(std::in_place, std::move(*entry), nullptr);
+        tracked->view = tracker_.track_in_place(tracked->entry);
+        return tracked;
     }
 
     Stream& inner() { return stream_; }

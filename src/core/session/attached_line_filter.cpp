@@ -1,0 +1,152 @@
+#include "core/session/attached_line_filter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tessly::core {
+namespace {
+
+std::uint64_t load8(const char* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The `n` bytes at `p` equal `word`: eight bytes at a time, the first eight compared first, so
+// that the usual mismatch costs one comparison.
+template <std::size_t N>
+bool same_bytes(const char* p, const char (&word)[N]) {
+    constexpr std::size_t n = N - 1;
+    static_assert(n >= 4);
+    if constexpr (n < 8) {
+        std::uint32_t a, b, c, d;
+        std::memcpy(&a, p, 4);
+        std::memcpy(&b, word, 4);
+        std::memcpy(&c, p + n - 4, 4);
+        std::memcpy(&d, word + n - 4, 4);
+        return a == b && c == d;
+    } else if constexpr (n <= 16) {
+        return load8(p) == load8(word) && load8(p + n - 8) == load8(word + n - 8);
+    } else {
+        return load8(p) == load8(word) && load8(p + 8) == load8(word + 8) &&
+               std::memcmp(p + 16, word + 16, n - 16) == 0;
+    }
+}
+
+// `word` starting `offset` bytes before position `i` of `line`.
+template <std::size_t N>
+bool word_at(std::string_view line, std::size_t i, std::size_t offset, const char (&word)[N]) {
+    constexpr std::size_t n = N - 1;
+    return i >= offset && line.size() - (i - offset) >= n &&
+           same_bytes(line.data() + i - offset, word);
+}
+
+// Each word is found through one byte of it (the anchor) or, for the words of dump fields and
+// variables, through two adjacent bytes: the scan visits only the positions of anchors and
+// compares the words anchored there.
+inline bool word_anchored_at(std::string_view line, std::size_t i, bool fields_taken) {
+    switch (line[i]) {
+        case 'N':
+            return word_at(line, i, 0, "New Channel ");
+        case 'H':
+            return word_at(line, i, 0, "Hangup ");
+        case 'w':
+            return word_at(line, i, 12, "has been answered");
+        case 'E':
+            return word_at(line, i, 0, "EXECUTE ") || word_at(line, i, 0, "Execute ");
+        case '[':
+            return word_at(line, i, 8, "parsing [");
+        case '>':
+            return word_at(line, i, 2, " -> ");
+        case 'P':
+            return word_at(line, i, 0, "Processing ");
+        default:
+            break;
+    }
+    if (fields_taken) return false;
+    switch (line[i]) {
+        case 'l':  // "l-"
+            return word_at(line, i, 6, "Channel-Name") || word_at(line, i, 6, "Channel-State") ||
+                   word_at(line, i, 3, "Call-Direction");
+        case 'r':  // "r-"
+            return word_at(line, i, 5, "Caller-") || word_at(line, i, 4, "Other-Leg-Unique-ID");
+        case 'e':  // "e_"
+            return word_at(line, i, 9, "conference_");
+        case '_':  // "_u"
+            return word_at(line, i, 0, "_user");
+        case 'd':  // "di"
+            return word_at(line, i, 0, "direction");
+        default:
+            return false;
+    }
+}
+
+constexpr char kAnchors[] = {'N', 'H', 'w', 'E', '[', '>', 'P'};
+// The two-byte anchors of the words of dump fields and variables.
+constexpr char kPairAnchors[][2] = {{'l', '-'}, {'r', '-'}, {'e', '_'}, {'_', 'u'}, {'d', 'i'}};
+
+// Whether position `i` of the line holds an anchor.
+bool anchor_at(std::string_view line, std::size_t i, bool fields_taken) {
+    for (char a : kAnchors)
+        if (line[i] == a) return true;
+    if (!fields_taken && i + 1 < line.size())
+        for (const auto& pair : kPairAnchors)
+            if (line[i] == pair[0] && line[i + 1] == pair[1]) return true;
+    return false;
+}
+
+#if defined(__SSE2__)
+// The positions of anchors among the 16 positions from `p`, as a bit mask. With pair anchors
+// (`fields_taken` false), the byte after the last position is read too.
+unsigned anchor_mask(const char* p, bool fields_taken) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    __m128i hit = _mm_setzero_si128();
+    for (char a : kAnchors) hit = _mm_or_si128(hit, _mm_cmpeq_epi8(v, _mm_set1_epi8(a)));
+    if (!fields_taken) {
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        for (const auto& pair : kPairAnchors)
+            hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(pair[0])),
+                                                  _mm_cmpeq_epi8(next, _mm_set1_epi8(pair[1]))));
+    }
+    return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
+}  // namespace
+
+bool may_change_session(std::string_view line, bool fields_taken) {
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // A block reads 16 bytes, or 17 with pair anchors.
+    const std::size_t width = fields_taken ? 16 : 17;
+    if (n >= width) {
+        auto check = [&](std::size_t at, unsigned mask) {
+            for (; mask != 0; mask &= mask - 1)
+                if (word_anchored_at(line, at + static_cast<std::size_t>(__builtin_ctz(mask)),
+                                     fields_taken))
+                    return true;
+            return false;
+        };
+        for (; i + width <= n; i += 16)
+            if (check(i, anchor_mask(line.data() + i, fields_taken))) return true;
+        // The last block ends at the line's end and overlaps the one before; its first
+        // positions were already examined.
+        const std::size_t at = n - width;
+        if (check(at, anchor_mask(line.data() + at, fields_taken) & (0xffffu << (i - at))))
+            return true;
+        i = at + 16;  // without pair anchors this is the end; with them, one position is left
+    }
+#endif
+    for (; i < n; ++i)
+        if (anchor_at(line, i, fields_taken) && word_anchored_at(line, i, fields_taken))
+            return true;
+    return false;
+}
+
+}  // namespace tessly::core

@@ -1,0 +1,46 @@
+#include "core/session/pointer_set.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+namespace tessly::core {
+namespace {
+
+// The set behaves the same before and after it outgrows its vector: no duplicates, erase of
+// members and non-members, and a visit that sees each member once and can stop early.
+TEST(PointerSet, SameSetSmallAndLarge) {
+    std::vector<int> items(100);
+    for (std::size_t n : {std::size_t{3}, PointerSet<int>::kSmall, std::size_t{100}}) {
+        PointerSet<int> set;
+        std::set<const int*> model;
+        for (std::size_t i = 0; i < n; ++i) {
+            set.insert(&items[i]);
+            set.insert(&items[i]);
+            model.insert(&items[i]);
+        }
+        for (std::size_t i = 0; i < n; i += 3) {
+            set.erase(&items[i]);
+            model.erase(&items[i]);
+        }
+        set.erase(&items[98]);  // a member only in the largest set
+        model.erase(&items[98]);
+        EXPECT_EQ(set.size(), model.size()) << n;
+        std::set<const int*> seen;
+        set.visit([&](const int* p) {
+            EXPECT_TRUE(seen.insert(p).second) << n;
+            return true;
+        });
+        EXPECT_EQ(seen, model) << n;
+        for (const int& item : items) EXPECT_EQ(set.contains(&item), model.count(&item) == 1);
+        std::size_t visited = 0;
+        set.visit([&](const int*) { return ++visited < 2; });
+        EXPECT_EQ(visited, std::min<std::size_t>(2, model.size()));
+        for (const int* p : model) set.erase(p);
+        EXPECT_TRUE(set.empty()) << n;
+    }
+}
+
+}  // namespace
+}  // namespace tessly::core
