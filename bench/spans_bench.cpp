@@ -92,12 +92,13 @@ void BM_EntrySpansOverLog(benchmark::State& state) {
     std::size_t bytes = 0;
     for (const auto& e : entries) bytes += bytes_of(e);
     std::vector<tessly::core::FieldSpan> scratch;
+    tessly::core::SpanMemo memo;
     std::uint64_t spans = 0;
     for (auto _ : state) {
         spans = 0;
         for (const auto& e : entries) {
             scratch.clear();
-            tessly::core::collect_entry_spans(e, scratch);
+            tessly::core::collect_entry_spans(e, scratch, memo);
             spans += scratch.size();
         }
         benchmark::DoNotOptimize(spans);

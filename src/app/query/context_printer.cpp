@@ -95,7 +95,7 @@ void ContextPrinter::marker(core::Category category, std::string_view message) {
 // reused buffer and are counted by kind; names are looked up once at the end.
 void ContextPrinter::tally_spans(const core::LogEntry& entry) {
     span_buffer_.clear();
-    core::collect_entry_spans(entry, span_buffer_);
+    core::collect_entry_spans(entry, span_buffer_, span_memo_);
     if (span_buffer_.empty()) return;
     ++entries_with_spans_;
     for (const auto& span : span_buffer_) {

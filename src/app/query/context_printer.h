@@ -73,6 +73,7 @@ class ContextPrinter {
     std::uint64_t entries_with_spans_ = 0, spans_in_messages_ = 0, spans_in_attached_ = 0;
     std::array<std::uint64_t, static_cast<std::size_t>(core::SpanKind::Uuid) + 1> spans_by_kind_{};
     std::vector<core::FieldSpan> span_buffer_;
+    core::SpanMemo span_memo_;
     bool printed_any_ = false;
     bool adjacent_ = false;
     std::optional<std::string> last_file_, last_date_;

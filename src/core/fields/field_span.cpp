@@ -59,13 +59,15 @@ std::optional<std::string_view> host_address(std::string_view h) {
     return std::nullopt;
 }
 
+}  // namespace
+
 // Collects the spans of one message text into `out`, as ranges of that text
 // shifted by `shift` (the message's offset in its line).
 class SpanFinder {
   public:
     SpanFinder(std::string_view m, SpanOrigin origin, std::size_t shift,
-               std::vector<FieldSpan>& out)
-        : m_(m), origin_(origin), shift_(shift), out_(out), first_(out.size()) {}
+               std::vector<FieldSpan>& out, SpanMemo* memo = nullptr)
+        : m_(m), origin_(origin), shift_(shift), out_(out), first_(out.size()), memo_(memo) {}
 
     // `v` is the message's classification; for the categories whose spans
     // need no more than the category (see `needs_view`) only that is read.
@@ -95,10 +97,25 @@ class SpanFinder {
     // sofia/internal/1000@10.0.0.1:5060, ...@[::1]:5060, ...@2001:db8::1.
     void channel(std::string_view c) {
         if (c.empty()) return;
-        if (std::size_t at = c.rfind('@'); at != npos) {
-            if (auto ip = host_address(c.substr(at + 1))) add(*ip, SpanKind::IpAddr);
-        }
+        if (auto ip = channel_address(c)) add(*ip, SpanKind::IpAddr);
         add(c, SpanKind::ChannelName);
+    }
+
+    // The address after the last "@" of a channel name, remembered for the
+    // next text when there is a memo.
+    std::optional<std::string_view> channel_address(std::string_view c) {
+        if (memo_ && c == memo_->channel_) {
+            if (memo_->address_end_ == 0) return std::nullopt;
+            return c.substr(memo_->address_start_, memo_->address_end_ - memo_->address_start_);
+        }
+        std::optional<std::string_view> ip;
+        if (std::size_t at = c.rfind('@'); at != npos) ip = host_address(c.substr(at + 1));
+        if (memo_) {
+            memo_->channel_.assign(c);
+            memo_->address_start_ = ip ? static_cast<std::size_t>(ip->data() - c.data()) : 0;
+            memo_->address_end_ = ip ? memo_->address_start_ + ip->size() : 0;
+        }
+        return ip;
     }
 
     // "(<channel>) ..." or a "sofia/..." / "loopback/..." prefixed message.
@@ -279,7 +296,10 @@ class SpanFinder {
     std::size_t shift_;
     std::vector<FieldSpan>& out_;
     std::size_t first_;
+    SpanMemo* memo_;
 };
+
+namespace {
 
 bool span_before(const FieldSpan& a, const FieldSpan& b) {
     if (a.start != b.start) return a.start < b.start;
@@ -327,12 +347,13 @@ MessageView view_of(std::string_view message, Category category) {
     return v;
 }
 
-void find_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out) {
+void find_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out,
+                     SpanMemo* memo) {
     const LogLine parsed = parse_line(line);
     std::size_t offset = line.size();
     if (!parsed.message.empty())
         offset = static_cast<std::size_t>(parsed.message.data() - line.data());
-    SpanFinder(parsed.message, index, offset, out).find(classify_view(parsed.message));
+    SpanFinder(parsed.message, index, offset, out, memo).find(classify_view(parsed.message));
     // UUIDs before the message; one that opens the line was already read as
     // the channel UUID, so the search goes on after it.
     std::size_t from = 0;
@@ -356,7 +377,7 @@ void append_message_spans(std::string_view message, std::vector<FieldSpan>& out)
 
 void append_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out) {
     const std::size_t from = out.size();
-    find_line_spans(line, index, out);
+    find_line_spans(line, index, out, nullptr);
     sort_spans(out, from);
 }
 
@@ -374,12 +395,12 @@ std::vector<FieldSpan> entry_spans(const LogEntry& entry) {
     return out;
 }
 
-void collect_entry_spans(const LogEntry& entry, std::vector<FieldSpan>& out) {
+void collect_entry_spans(const LogEntry& entry, std::vector<FieldSpan>& out, SpanMemo& memo) {
     const std::string_view message = entry.message;
-    SpanFinder(message, std::nullopt, 0, out)
+    SpanFinder(message, std::nullopt, 0, out, &memo)
         .find(view_of(message, entry.classification.category()));
     std::uint32_t index = 0;
-    for (std::string_view line : entry.attached) find_line_spans(line, index++, out);
+    for (std::string_view line : entry.attached) find_line_spans(line, index++, out, &memo);
 }
 
 std::vector<FieldSpan> line_spans(std::string_view line, std::uint32_t index) {

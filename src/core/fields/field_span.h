@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,11 +44,21 @@ void append_line_spans(std::string_view line, std::uint32_t index, std::vector<F
 // order.
 std::vector<FieldSpan> entry_spans(const LogEntry& entry);
 
+// What collect_entry_spans keeps from one text to the next: the channel name
+// it read last and where that name's IP address lies. Every line of a call
+// names the call's channel, so the address is mostly read once per call.
+class SpanMemo {
+  private:
+    friend class SpanFinder;
+    std::string channel_;
+    std::size_t address_start_ = 0, address_end_ = 0;  // empty: no address
+};
+
 // The spans entry_spans finds, appended to `out` in no set order, for callers
-// that only count them (--stats, once per entry). The message's category is
-// taken from the entry's classification, which the entry stream makes of the
-// same text, so the message is classified again only when its spans are read
-// from more than the category.
-void collect_entry_spans(const LogEntry& entry, std::vector<FieldSpan>& out);
+// that only count them (--stats, once per entry, with one memo for the whole
+// run). The message's category is taken from the entry's classification,
+// which the entry stream makes of the same text, so the message is classified
+// again only when its spans are read from more than the category.
+void collect_entry_spans(const LogEntry& entry, std::vector<FieldSpan>& out, SpanMemo& memo);
 
 }  // namespace tessly::core

@@ -18,9 +18,9 @@
 namespace tessly::core {
 namespace {
 
-std::vector<FieldSpan> collected_spans(const LogEntry& entry) {
+std::vector<FieldSpan> collected_spans(const LogEntry& entry, SpanMemo& memo) {
     std::vector<FieldSpan> out;
-    collect_entry_spans(entry, out);
+    collect_entry_spans(entry, out, memo);
     return out;
 }
 
@@ -50,11 +50,12 @@ TEST(CorpusSpans, EveryEntryOfTheRealLogs) {
         text << in.rdbuf();
         EntryStream stream(
             std::make_unique<MemoryLineSource>(MemoryLineSource::from_text(text.str())));
+        SpanMemo memo;
         while (auto entry = stream.next()) {
             ++entries;
             auto found = entry_spans(*entry);
             spans += found.size();
-            ASSERT_EQ(in_full_order(collected_spans(*entry)), in_full_order(found))
+            ASSERT_EQ(in_full_order(collected_spans(*entry, memo)), in_full_order(found))
                 << file.path() << " line " << entry->line_number;
             for (const FieldSpan& s : found) ++per_kind[static_cast<std::size_t>(s.kind)];
             for (const FieldSpan& s : found) {

@@ -204,7 +204,8 @@ std::vector<FieldSpan> in_full_order(std::vector<FieldSpan> spans) {
 }
 
 // collect_entry_spans takes the message's category from the entry stream's
-// classification; every way a category leads to spans gives the same set.
+// classification and remembers the last channel's address; every way a
+// category leads to spans gives the same set, with the memo hit or missed.
 TEST(EntrySpans, CollectedForCountingAreTheSameSpans) {
     const std::string u = kU;
     const std::string head = u + " 2026-01-08 10:00:00.123456 [DEBUG] mod.c:1 ";
@@ -224,6 +225,9 @@ TEST(EntrySpans, CollectedForCountingAreTheSameSpans) {
              "Hangup " + ch + " [CS_EXECUTE] [NORMAL_CLEARING]",
              "AUDIO RTP [" + ch + "] 10.0.0.1 port 16384 -> 10.0.0.9 port 5004 codec: 0 ms: 20",
              "RECV DTMF 5:100 " + u,
+             "EXECUTE [depth=0] sofia/internal/1000@pbx.example.com answer()",
+             "(sofia/internal/1000@pbx.example.com) State Change CS_NEW -> CS_INIT",
+             "EXECUTE [depth=0] " + ch + " answer()",
              "CHANNEL_DATA:",
          }) {
         text += head + message + "\n";
@@ -233,15 +237,16 @@ TEST(EntrySpans, CollectedForCountingAreTheSameSpans) {
 
     EntryStream stream(std::make_unique<MemoryLineSource>(MemoryLineSource::from_text(text)));
     std::size_t entries = 0, spans = 0;
+    SpanMemo memo;
     while (auto entry = stream.next()) {
         ++entries;
         std::vector<FieldSpan> collected;
-        collect_entry_spans(*entry, collected);
+        collect_entry_spans(*entry, collected, memo);
         const auto found = entry_spans(*entry);
         spans += found.size();
         EXPECT_EQ(in_full_order(collected), in_full_order(found)) << entry->message;
     }
-    EXPECT_EQ(entries, 15u);
+    EXPECT_EQ(entries, 18u);
     EXPECT_GT(spans, 30u);
 }
 
