@@ -111,6 +111,10 @@ void conference_step(const ConferenceIndex& index, std::string_view uuid, Sessio
         join = *explicit_join;
         state.left_conference = false;
     } else if (auto name = state.variables.get("conference_name"); name && !state.left_conference) {
+        if (state.conference && state.conference->name == *name) {  // in it already
+            apply_conference_variables(*state.conference, state.variables);
+            return;
+        }
         join = ConferenceJoin{std::string(*name), std::nullopt};
     }
     if (!join) {

@@ -17,7 +17,7 @@ class PointerSet {
   public:
     static constexpr std::size_t kSmall = 32;
 
-    void insert(const T* item) {
+    void insert(T* item) {
         if (hashed_) {
             hashed_->insert(item);
             return;
@@ -27,13 +27,13 @@ class PointerSet {
             few_.push_back(item);
             return;
         }
-        hashed_ = std::make_unique<std::unordered_set<const T*>>(few_.begin(), few_.end());
+        hashed_ = std::make_unique<std::unordered_set<T*>>(few_.begin(), few_.end());
         hashed_->insert(item);
         few_.clear();
         few_.shrink_to_fit();
     }
 
-    void erase(const T* item) {
+    void erase(T* item) {
         if (hashed_) {
             hashed_->erase(item);
             return;
@@ -44,7 +44,7 @@ class PointerSet {
         few_.pop_back();
     }
 
-    bool contains(const T* item) const {
+    bool contains(T* item) const {
         return hashed_ ? hashed_->count(item) != 0
                        : std::find(few_.begin(), few_.end(), item) != few_.end();
     }
@@ -55,17 +55,17 @@ class PointerSet {
     template <typename F>
     void visit(F&& f) const {
         if (hashed_) {
-            for (const T* item : *hashed_)
+            for (T* item : *hashed_)
                 if (!f(item)) return;
         } else {
-            for (const T* item : few_)
+            for (T* item : few_)
                 if (!f(item)) return;
         }
     }
 
   private:
-    std::vector<const T*> few_;
-    std::unique_ptr<std::unordered_set<const T*>> hashed_;
+    std::vector<T*> few_;
+    std::unique_ptr<std::unordered_set<T*>> hashed_;
 };
 
 }  // namespace tessly::core

@@ -348,19 +348,19 @@ void apply_field(SessionState& state, std::string_view name, std::string_view va
         before_indexed_change(state);
         set_parsed(state.channel_state, value, parse_channel_state, UnreadableKind::ChannelState,
                    warnings);
-    }
-    else if (name == "Call-Direction")
+    } else if (name == "Call-Direction") {
         set_parsed(state.direction, value, parse_call_direction, UnreadableKind::CallDirection,
                    warnings);
-    else if (name == "Other-Leg-Unique-ID") {
+    } else if (name == "Other-Leg-Unique-ID") {
         before_indexed_change(state);
         set_text(state.other_leg, value);
-    } else if (name == "Caller-Caller-ID-Name")
+    } else if (name == "Caller-Caller-ID-Name") {
         set_text(state.caller_id_name, value);
-    else if (name == "Caller-Caller-ID-Number")
+    } else if (name == "Caller-Caller-ID-Number") {
         set_text(state.caller_id_number, value);
-    else if (name == "Caller-Destination-Number")
+    } else if (name == "Caller-Destination-Number") {
         set_text(state.destination_number, value);
+    }
 }
 
 std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry) {

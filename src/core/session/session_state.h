@@ -93,12 +93,13 @@ class IndexedFieldsWatcher {
 
 // What the log has said so far about one channel (one call leg).
 struct SessionState : SessionView {
-    SessionVariables variables;
     // Set by "Channel leaving conference": the conference_name variable a
     // channel still carries then no longer puts it back into the conference.
+    // (First, so that it fits in the padding at the end of the view.)
     bool left_conference = false;
     // Set by the tracker while it applies an entry to this session; null otherwise.
     IndexedFieldsWatcher* watcher = nullptr;
+    SessionVariables variables;
 };
 
 // To be called before changing an indexed field of `state`.

@@ -36,7 +36,7 @@ std::optional<std::string> loopback_partner(std::string_view name) {
 // new ones.
 template <typename Index, typename Member>
 void move_member(Index& index, std::optional<std::string_view> old_key, bool old_live,
-                 const std::optional<std::string>& new_key, bool new_live, const Member* member) {
+                 const std::optional<std::string>& new_key, bool new_live, Member* member) {
     const bool same_key = old_key.has_value() == new_key.has_value() &&
                           (!old_key || *old_key == std::string_view(*new_key));
     if (same_key && old_live == new_live) return;
@@ -84,14 +84,38 @@ void SessionTracker::Indexed::take(const SessionState& s) {
 SessionTracker::Sessions::iterator SessionTracker::get_or_create(std::string_view uuid) {
     auto it = sessions_.find(uuid);
     if (it == sessions_.end())
-        it = sessions_.try_emplace(std::string(uuid), std::make_shared<SessionState>()).first;
+        it = sessions_.try_emplace(SessionKey(uuid), std::make_shared<SessionState>()).first;
     return it;
 }
 
+SessionTracker::Session* SessionTracker::RecentSessions::find(std::string_view uuid) {
+    for (std::size_t i = 0; i < kSize && sessions[i]; ++i)
+        if (sessions[i]->first.view() == uuid) {
+            Session* found = sessions[i];
+            std::copy_backward(sessions.begin(), sessions.begin() + i, sessions.begin() + i + 1);
+            sessions[0] = found;
+            return found;
+        }
+    return nullptr;
+}
+
+void SessionTracker::RecentSessions::put(Session* session) {
+    std::copy_backward(sessions.begin(), sessions.end() - 1, sessions.end());
+    sessions[0] = session;
+}
+
+void SessionTracker::RecentSessions::forget(const Session* session) {
+    const auto it = std::find(sessions.begin(), sessions.end(), session);
+    if (it == sessions.end()) return;
+    std::copy(it + 1, sessions.end(), it);
+    sessions.back() = nullptr;
+}
+
 SessionTracker::Session& SessionTracker::entry_session(std::string_view uuid) {
-    if (last_.session && last_.session->first == uuid) return *last_.session;
-    last_.session = &*get_or_create(uuid);
-    return *last_.session;
+    if (Session* recent = recent_.find(uuid)) return *recent;
+    Session& session = *get_or_create(uuid);
+    recent_.put(&session);
+    return session;
 }
 
 SessionState& SessionTracker::writable(Session& session) {
@@ -105,14 +129,12 @@ const SessionState* SessionTracker::session(std::string_view uuid) const {
     return it == sessions_.end() ? nullptr : it->second.get();
 }
 
-const SessionTracker::SessionSet* SessionTracker::uuids_named(
-    std::string_view channel_name) const {
+const SessionTracker::SessionSet* SessionTracker::uuids_named(std::string_view channel_name) const {
     const auto it = names_.find(channel_name);
     return it == names_.end() ? nullptr : &it->second.all;
 }
 
-const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(
-    std::string_view target) const {
+const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(std::string_view target) const {
     const auto it = targets_.find(target);
     return it == targets_.end() ? nullptr : &it->second.all;
 }
@@ -120,7 +142,7 @@ const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(
 std::optional<std::string_view> SessionTracker::peer_of(std::string_view uuid) const {
     const auto it = peers_.find(uuid);
     if (it == peers_.end()) return std::nullopt;
-    return std::string_view(it->second->first);
+    return it->second->first.view();
 }
 
 TrackedEntry SessionTracker::track(LogEntry entry) {
@@ -131,7 +153,7 @@ TrackedEntry SessionTracker::track(LogEntry entry) {
 std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entry) {
     if (!entry.uuid) return nullptr;
     Session& session = entry_session(*entry.uuid);
-    const std::string_view uuid = session.first;  // stable: map nodes do not move
+    const std::string_view uuid = session.first.view();  // stable: map nodes do not move
     SessionState& state = writable(session);
 #ifndef NDEBUG
     // Checks below that an entry that did not announce a change to an indexed field made none.
@@ -148,7 +170,7 @@ std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entr
     conference_step(conferences_, uuid, state, entry);
     // Linking may add sessions (a rehash moves iterators, not nodes) and replace this
     // session's record (a copy on write), so the record is read from the node afterwards.
-    link_legs(entry, uuid);
+    link_legs(entry, session);
     const std::shared_ptr<SessionState>& current = session.second;
     state.watcher = nullptr;  // a record replaced by a copy is still held by a view
     current->watcher = nullptr;
@@ -168,101 +190,110 @@ std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entr
                                               static_cast<const SessionView*>(current.get()));
 }
 
-bool SessionTracker::link_legs(const LogEntry& entry, std::string_view uuid) {
+void SessionTracker::link_legs(const LogEntry& entry, Session& session) {
     const std::string_view message = entry.message;
+    const std::string_view uuid = session.first.view();
     // a. The A-leg's originate succeeded: it names the B-leg by UUID or channel.
     constexpr std::string_view kPeer = "Peer UUID: ";
     if (message.find("Originate Resulted in Success") != std::string_view::npos) {
         if (const auto at = message.find(kPeer); at != std::string_view::npos) {
             const auto peer = trim_ascii(message.substr(at + kPeer.size()));
-            if (peer.empty()) return false;
-            link(uuid, peer);
-            return true;
+            if (peer.empty()) return;
+            link(session, *get_or_create(peer));
+            return;
         }
         const auto open = message.find(" [");
-        if (open == std::string_view::npos) return false;
+        if (open == std::string_view::npos) return;
         const auto close = message.find(']', open + 2);
-        if (close == std::string_view::npos) return false;
+        if (close == std::string_view::npos) return;
         const auto name = message.substr(open + 2, close - open - 2);
-        if (name.empty()) return false;
-        const auto b_leg = single_live(names_, name, uuid);
-        if (b_leg) link(uuid, *b_leg);
-        return b_leg.has_value();
+        if (name.empty()) return;
+        if (Session* b_leg = single_live(names_, name, &session)) link(session, *b_leg);
+        return;
     }
     // b. A new channel: the B-leg some A-leg is waiting for.
     const auto name = new_channel_name(entry);
-    if (!name) return false;
+    if (!name) return;
     if (const auto peer = peers_.find(uuid); peer != peers_.end()) {
-        if (peer->second->first == uuid) return false;
-        link(peer->second->first, uuid);
-        return true;
+        if (peer->second != &session) link(*peer->second, session);
+        return;
     }
-    if (auto a_leg = single_live(targets_, *name, uuid)) {
-        link(*a_leg, uuid);
-        return true;
+    if (Session* a_leg = single_live(targets_, *name, &session)) {
+        link(*a_leg, session);
+        return;
     }
     if (auto partner = loopback_partner(*name))
-        if (auto a_leg = single_live(names_, *partner, uuid)) {
-            link(*a_leg, uuid);
-            return true;
-        }
-    return false;
+        if (Session* a_leg = single_live(names_, *partner, &session)) link(*a_leg, session);
 }
 
-std::optional<std::string_view> SessionTracker::single_live(const UuidSets& index,
-                                                            std::string_view key,
-                                                            std::string_view except) const {
+SessionTracker::Session* SessionTracker::single_live(const UuidSets& index, std::string_view key,
+                                                     const Session* except) const {
     const auto it = index.find(key);
-    if (it == index.end()) return std::nullopt;
-    std::optional<std::string_view> found;
+    if (it == index.end()) return nullptr;
+    Session* found = nullptr;
     bool ambiguous = false;
-    it->second.live.visit([&](const Session* candidate) {
-        if (candidate->first == except || is_ended(*candidate->second)) return true;
+    it->second.live.visit([&](Session* candidate) {
+        if (candidate == except || is_ended(*candidate->second)) return true;
         if (found) {
             ambiguous = true;  // link nothing
             return false;
         }
-        found = candidate->first;
+        found = candidate;
         return true;
     });
-    if (ambiguous) return std::nullopt;
-    return found;
+    return ambiguous ? nullptr : found;
 }
 
-void SessionTracker::link(std::string_view a_in, std::string_view b_in) {
-    // Copies: the views may point into index entries this function changes.
-    const std::string a(a_in), b(b_in);
-    Session& a_session = *get_or_create(a);
+void SessionTracker::set_peer(std::string_view other_leg, Session* session) {
+    if (const auto it = peers_.find(other_leg); it != peers_.end())
+        it->second = session;
+    else
+        peers_.emplace(std::string(other_leg), session);
+}
+
+void SessionTracker::link(Session& a_session, Session& b_session) {
+    // Views of the map keys: linking adds and removes no session.
+    const std::string_view a = a_session.first.view(), b = b_session.first.view();
+    {
+        // Linked already, both ways and in peers: nothing to change (an originate that
+        // succeeds after its B-leg was linked by origination_uuid).
+        const SessionState& as = *a_session.second;
+        const SessionState& bs = *b_session.second;
+        const auto peer_is = [&](std::string_view key, const Session* session) {
+            const auto it = peers_.find(key);
+            return it != peers_.end() && it->second == session;
+        };
+        if (as.other_leg == b && bs.other_leg == a && !as.bridge_target && peer_is(b, &a_session) &&
+            peer_is(a, &b_session))
+            return;
+    }
     SessionState& a_state = writable(a_session);
     before_indexed_change(a_state);
-    const auto a_target = a_state.bridge_target;
-    const auto a_old = a_state.other_leg;
-    a_state.other_leg = b;
+    const auto a_target = std::move(a_state.bridge_target);
+    const auto a_old = std::move(a_state.other_leg);
+    a_state.other_leg.emplace(b);
     a_state.bridge_target.reset();
 
-    Session& b_session = *get_or_create(b);  // may rehash: nodes stay where they are
     SessionState& b_state = writable(b_session);
     before_indexed_change(b_state);
-    const auto b_old = b_state.other_leg;
-    b_state.other_leg = a;
+    const auto b_old = std::move(b_state.other_leg);
+    b_state.other_leg.emplace(a);
 
     if (a_old && *a_old != b) peers_.erase(*a_old);
-    peers_.insert_or_assign(b, &a_session);
+    set_peer(b, &a_session);
     if (b_old && *b_old != a) peers_.erase(*b_old);
-    peers_.insert_or_assign(a, &b_session);
-    const Session* a_member = &a_session;
+    set_peer(a, &b_session);
     if (a_target)
         if (const auto it = targets_.find(std::string_view(*a_target)); it != targets_.end()) {
-            it->second.all.erase(a_member);
-            it->second.live.erase(a_member);
+            it->second.all.erase(&a_session);
+            it->second.live.erase(&a_session);
             if (it->second.all.empty() && it->second.live.empty()) targets_.erase(it);
         }
 }
 
-void SessionTracker::reindex(const Session& session, const Indexed& before,
-                             const SessionState& after) {
-    const std::string_view uuid = session.first;
-    const Session* const member = &session;
+void SessionTracker::reindex(Session& session, const Indexed& before, const SessionState& after) {
+    const std::string_view uuid = session.first.view();
+    Session* const member = &session;
     const bool live = !is_ended(after);
     move_member(names_, before.channel_name.get(), before.live, after.channel_name, live, member);
     move_member(targets_, before.bridge_target.get(), before.live, after.bridge_target, live,
@@ -271,7 +302,7 @@ void SessionTracker::reindex(const Session& session, const Indexed& before,
         const auto old_leg = before.other_leg.get();
         if (after.other_leg) {
             if (old_leg) erase_peer(*old_leg);
-            peers_.insert_or_assign(*after.other_leg, member);
+            set_peer(*after.other_leg, member);
         } else if (old_leg) {
             erase_peer(*old_leg);
         }
@@ -291,7 +322,7 @@ void SessionTracker::erase_peer(std::string_view uuid) {
 std::optional<SessionState> SessionTracker::remove_session(std::string_view uuid) {
     const auto it = sessions_.find(uuid);
     if (it == sessions_.end()) return std::nullopt;
-    if (last_.session == &*it) last_.session = nullptr;
+    recent_.forget(&*it);
     // Unindex while the key the sets point into still exists.
     before_.take(*it->second);
     reindex(*it, before_, SessionState{});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/entry/log_entry.h"
 #include "core/session/conference.h"
 #include "core/session/pointer_set.h"
+#include "core/session/session_key.h"
 #include "core/session/session_state.h"
 #include "core/text_hash.h"
 
@@ -30,8 +32,8 @@ struct TrackedEntry {
 // by origination_uuid, by the dialled endpoint, by "Originate Resulted in
 // Success" and by loopback pairs (loopback/X-a and loopback/X-b).
 class SessionTracker {
-    using Sessions =
-        std::unordered_map<std::string, std::shared_ptr<SessionState>, TextHash, std::equal_to<>>;
+    using Sessions = std::unordered_map<SessionKey, std::shared_ptr<SessionState>, SessionKeyHash,
+                                        SessionKeyEqual>;
 
   public:
     // A tracked session: its UUID and its record.
@@ -39,6 +41,14 @@ class SessionTracker {
     // Sessions by the address of their map node, which stays put while the session exists:
     // the index sets compare a pointer, not a UUID text.
     using SessionSet = PointerSet<Session>;
+
+    SessionTracker() = default;
+    // The indices point at the map's nodes: a tracker moves (the nodes go along) but is not
+    // copied.
+    SessionTracker(const SessionTracker&) = delete;
+    SessionTracker& operator=(const SessionTracker&) = delete;
+    SessionTracker(SessionTracker&&) noexcept = default;
+    SessionTracker& operator=(SessionTracker&&) noexcept = default;
 
     TrackedEntry track(LogEntry entry);
     // `track` for an entry that stays where it is: applies it, appends its warnings to it and
@@ -93,18 +103,19 @@ class SessionTracker {
         }
     };
 
-    // The session of the entry's channel. Consecutive entries mostly come from the same
-    // channel, so the last session found is tried before the map.
+    // The session of the entry's channel. Consecutive entries mostly come from the same few
+    // channels, so the recent sessions are tried before the map.
     Session& entry_session(std::string_view uuid);
     Sessions::iterator get_or_create(std::string_view uuid);
     // The record of a session, ready to change: copied first if a view of it is out.
     static SessionState& writable(Session& session);
-    // Whether a link was made (which may have added sessions).
-    bool link_legs(const LogEntry& entry, std::string_view uuid);
-    void link(std::string_view a, std::string_view b);
-    std::optional<std::string_view> single_live(const UuidSets& index, std::string_view key,
-                                                std::string_view except) const;
-    void reindex(const Session& session, const Indexed& before, const SessionState& after);
+    // Links the legs the entry of `session` reveals (which may add sessions).
+    void link_legs(const LogEntry& entry, Session& session);
+    void link(Session& a, Session& b);
+    // The one live member of `index` under `key` other than `except`, if there is exactly one.
+    Session* single_live(const UuidSets& index, std::string_view key, const Session* except) const;
+    void set_peer(std::string_view other_leg, Session* session);
+    void reindex(Session& session, const Indexed& before, const SessionState& after);
     void erase_peer(std::string_view uuid);
 
     Sessions sessions_;
@@ -112,30 +123,30 @@ class SessionTracker {
     UuidSets targets_;
     // By other_leg: the session that names it. A session is found here only under its current
     // other_leg (changing or removing the session erases the entry), so the node is alive.
-    std::unordered_map<std::string, const Session*, TextHash, std::equal_to<>> peers_;
+    std::unordered_map<std::string, Session*, TextHash, std::equal_to<>> peers_;
     ConferenceIndex conferences_;
     Indexed before_;
 
-    // The last session `entry_session` returned. Map nodes do not move, so the pointer stays
-    // good until that session is removed; a copied tracker starts without it.
-    struct LastSession {
-        Session* session = nullptr;
-        LastSession() = default;
-        LastSession(const LastSession&) {}
-        LastSession(LastSession&& other) noexcept : session(other.session) {
-            other.session = nullptr;
+    // The sessions `entry_session` returned last, the latest first: the two legs of a call
+    // and the calls beside it take turns in the log. Map nodes do not move, so the pointers
+    // stay good until their session is removed; a tracker moved from forgets them.
+    struct RecentSessions {
+        static constexpr std::size_t kSize = 4;
+        std::array<Session*, kSize> sessions{};
+        RecentSessions() = default;
+        RecentSessions(RecentSessions&& other) noexcept : sessions(other.sessions) {
+            other.sessions = {};
         }
-        LastSession& operator=(const LastSession&) {
-            session = nullptr;
+        RecentSessions& operator=(RecentSessions&& other) noexcept {
+            sessions = other.sessions;
+            other.sessions = {};
             return *this;
         }
-        LastSession& operator=(LastSession&& other) noexcept {
-            session = other.session;
-            other.session = nullptr;
-            return *this;
-        }
+        Session* find(std::string_view uuid);
+        void put(Session* session);
+        void forget(const Session* session);
     };
-    LastSession last_;
+    RecentSessions recent_;
 };
 
 // A tracker over any entry stream: anything with `std::optional<LogEntry> next()`.

@@ -104,8 +104,9 @@ TEST(AttachedLineFilter, PassesTheLinesThatChangeASession) {
 
 TEST(AttachedLineFilter, RefusesOnlyLinesThatChangeNothing) {
     std::vector<std::string> lines = {
-        kPrefix + "Dialplan: sofia/internal/1000@x Regex (PASS) [Local_Extension] "
-                  "destination_number(1001) =~ /^(10[01][0-9])$/ break=on-false",
+        kPrefix +
+            "Dialplan: sofia/internal/1000@x Regex (PASS) [Local_Extension] "
+            "destination_number(1001) =~ /^(10[01][0-9])$/ break=on-false",
         kPrefix + "Dialplan: sofia/internal/1000@x Action set(ringback=${us-ring})",
         kPrefix + "a=rtpmap:101 telephone-event/8000",
         "Channel-Presence-ID: [1000@pbx]",

@@ -14,7 +14,7 @@ TEST(PointerSet, SameSetSmallAndLarge) {
     std::vector<int> items(100);
     for (std::size_t n : {std::size_t{3}, PointerSet<int>::kSmall, std::size_t{100}}) {
         PointerSet<int> set;
-        std::set<const int*> model;
+        std::set<int*> model;
         for (std::size_t i = 0; i < n; ++i) {
             set.insert(&items[i]);
             set.insert(&items[i]);
@@ -27,17 +27,17 @@ TEST(PointerSet, SameSetSmallAndLarge) {
         set.erase(&items[98]);  // a member only in the largest set
         model.erase(&items[98]);
         EXPECT_EQ(set.size(), model.size()) << n;
-        std::set<const int*> seen;
-        set.visit([&](const int* p) {
+        std::set<int*> seen;
+        set.visit([&](int* p) {
             EXPECT_TRUE(seen.insert(p).second) << n;
             return true;
         });
         EXPECT_EQ(seen, model) << n;
-        for (const int& item : items) EXPECT_EQ(set.contains(&item), model.count(&item) == 1);
+        for (int& item : items) EXPECT_EQ(set.contains(&item), model.count(&item) == 1);
         std::size_t visited = 0;
-        set.visit([&](const int*) { return ++visited < 2; });
+        set.visit([&](int*) { return ++visited < 2; });
         EXPECT_EQ(visited, std::min<std::size_t>(2, model.size()));
-        for (const int* p : model) set.erase(p);
+        for (int* p : model) set.erase(p);
         EXPECT_TRUE(set.empty()) << n;
     }
 }

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <string_view>
+
+namespace tessly::core {
+
+// A channel UUID as the key of the session map. A FreeSWITCH UUID (36 bytes) is kept in place,
+// so that the map node holds it whole: a probe reads no other memory and a session costs no
+// separate allocation for its key. A longer text (whatever a log names as a peer) is kept on
+// the heap.
+class SessionKey {
+  public:
+    explicit SessionKey(std::string_view text) { assign(text); }
+    SessionKey(const SessionKey& other) { assign(other.view()); }
+    SessionKey& operator=(const SessionKey& other) {
+        if (this != &other) {
+            release();
+            assign(other.view());
+        }
+        return *this;
+    }
+    ~SessionKey() { release(); }
+
+    std::string_view view() const {
+        const auto size = static_cast<std::uint8_t>(bytes_[kInPlace]);
+        if (size != kOnHeap) return {bytes_, size};
+        Heap heap;
+        std::memcpy(&heap, bytes_, sizeof heap);
+        return {heap.data, heap.size};
+    }
+
+  private:
+    // 39 bytes of text and its size in the last byte; or, for a longer text, where it is on
+    // the heap and kOnHeap in the last byte.
+    static constexpr std::size_t kInPlace = 39;
+    static constexpr std::uint8_t kOnHeap = 0xff;
+    struct Heap {
+        char* data;
+        std::size_t size;
+    };
+
+    void assign(std::string_view text) {
+        if (text.size() <= kInPlace) {
+            std::memcpy(bytes_, text.data(), text.size());
+            bytes_[kInPlace] = static_cast<char>(text.size());
+        } else {
+            Heap heap{new char[text.size()], text.size()};
+            std::memcpy(heap.data, text.data(), text.size());
+            std::memcpy(bytes_, &heap, sizeof heap);
+            bytes_[kInPlace] = static_cast<char>(kOnHeap);
+        }
+    }
+    void release() {
+        if (static_cast<std::uint8_t>(bytes_[kInPlace]) != kOnHeap) return;
+        Heap heap;
+        std::memcpy(&heap, bytes_, sizeof heap);
+        delete[] heap.data;
+        bytes_[kInPlace] = 0;
+    }
+
+    alignas(8) char bytes_[kInPlace + 1];
+};
+
+// Hash and equality that probe the session map with a std::string_view.
+struct SessionKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const noexcept {
+        return std::hash<std::string_view>{}(text);
+    }
+    std::size_t operator()(const SessionKey& key) const noexcept { return (*this)(key.view()); }
+};
+struct SessionKeyEqual {
+    using is_transparent = void;
+    static std::string_view text(std::string_view s) { return s; }
+    static std::string_view text(const SessionKey& k) { return k.view(); }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        return text(a) == text(b);
+    }
+};
+
+}  // namespace tessly::core
