@@ -347,13 +347,31 @@ MessageView view_of(std::string_view message, Category category) {
     return v;
 }
 
+// An SDP body line ("v=0", "a=rtpmap:0 PCMU/8000"): a lower-case letter, "="
+// and no ": ". Many attached lines of a debug log are such lines, and
+// classify_view gives none of them a category with call data: every category
+// that has some is announced by a prefix whose second byte is not "=", a
+// leading "(" or a "sofia/" or "loopback/" channel, except a CHANNEL_DATA
+// field, which needs ": ". So --stats does not classify them; entry_spans
+// still does, and the tests hold the two to the same spans.
+bool sdp_body_line(std::string_view m) {
+    return m.size() >= 2 && m[0] >= 'a' && m[0] <= 'z' && m[1] == '=' && m.find(": ") == npos;
+}
+
+// With a memo (collect_entry_spans) SDP body lines are not classified.
 void find_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out,
                      SpanMemo* memo) {
     const LogLine parsed = parse_line(line);
     std::size_t offset = line.size();
     if (!parsed.message.empty())
         offset = static_cast<std::size_t>(parsed.message.data() - line.data());
-    SpanFinder(parsed.message, index, offset, out, memo).find(classify_view(parsed.message));
+    const std::string_view m = parsed.message;
+    SpanFinder finder(m, index, offset, out, memo);
+    if (memo != nullptr && sdp_body_line(m)) {
+        finder.find(MessageView{});  // general: UUIDs only
+    } else {
+        finder.find(classify_view(m));
+    }
     // UUIDs before the message; one that opens the line was already read as
     // the channel UUID, so the search goes on after it.
     std::size_t from = 0;

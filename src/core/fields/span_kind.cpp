@@ -1,5 +1,8 @@
 #include "core/fields/span_kind.h"
 
+#include <utility>
+
+#include "core/domain/ascii.h"
 #include "core/domain/channel_variable.h"
 
 namespace tessly::core {
@@ -48,25 +51,25 @@ int span_kind_rank(SpanKind kind) {
     return 7;
 }
 
+// Only seven variables have kinds of their own, so the name is compared with
+// those seven rather than looked up among every known variable (this runs for
+// each dialplan condition and variable line --stats reads).
 SpanKind variable_span_kind(std::string_view name) {
     constexpr std::string_view kPrefix = "variable_";
     if (name.size() > 8 && name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
-    auto variable = parse_channel_variable(name);
-    if (!variable) return SpanKind::VariableValue;
-    switch (*variable) {
-        case ChannelVariable::caller_id_name:
-        case ChannelVariable::effective_caller_id_name:
-        case ChannelVariable::origination_caller_id_name:
-            return SpanKind::CallerIdName;
-        case ChannelVariable::caller_id_number:
-        case ChannelVariable::effective_caller_id_number:
-        case ChannelVariable::origination_caller_id_number:
-            return SpanKind::CallerIdNumber;
-        case ChannelVariable::destination_number:
-            return SpanKind::DestinationNumber;
-        default:
-            return SpanKind::VariableValue;
+    constexpr std::pair<ChannelVariable, SpanKind> kOwnKinds[] = {
+        {ChannelVariable::caller_id_name, SpanKind::CallerIdName},
+        {ChannelVariable::effective_caller_id_name, SpanKind::CallerIdName},
+        {ChannelVariable::origination_caller_id_name, SpanKind::CallerIdName},
+        {ChannelVariable::caller_id_number, SpanKind::CallerIdNumber},
+        {ChannelVariable::effective_caller_id_number, SpanKind::CallerIdNumber},
+        {ChannelVariable::origination_caller_id_number, SpanKind::CallerIdNumber},
+        {ChannelVariable::destination_number, SpanKind::DestinationNumber},
+    };
+    for (const auto& [variable, kind] : kOwnKinds) {
+        if (ascii_iequals(channel_variable_name(variable), name)) return kind;
     }
+    return SpanKind::VariableValue;
 }
 
 }  // namespace tessly::core

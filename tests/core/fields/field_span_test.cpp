@@ -233,7 +233,10 @@ TEST(EntrySpans, CollectedForCountingAreTheSameSpans) {
         text += head + message + "\n";
     }
     text += "Channel-Name: [" + ch + "]\nvariable_uuid: [" + u + "]\n";
-    text += head + "Local SDP:\n" + u + " v=0\n" + u + " c=IN IP4 10.0.0.1\n";
+    // SDP body lines are not classified; lines that only look like them are.
+    text += head + "Local SDP:\n" + u + " v=0\n" + u + " c=IN IP4 10.0.0.1\n" + u +
+            " a=fmtp:101 0-15 " + u + "\n" + u + " s=State Change\n" + u + " a=x-y: [z]\n" + u +
+            " Media-Name: [" + ch + "]\n" + u + " (=" + ch + ") x\n";
 
     EntryStream stream(std::make_unique<MemoryLineSource>(MemoryLineSource::from_text(text)));
     std::size_t entries = 0, spans = 0;
