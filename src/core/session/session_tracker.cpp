@@ -40,18 +40,33 @@ void move_member(Index& index, std::optional<std::string_view> old_key, bool old
     const bool same_key = old_key.has_value() == new_key.has_value() &&
                           (!old_key || *old_key == std::string_view(*new_key));
     if (same_key && old_live == new_live) return;
+    if (same_key) {
+        // Only liveness changed: one probe for the one key.
+        if (!new_key) return;
+        auto it = index.find(std::string_view(*new_key));
+        if (it == index.end()) {
+            if (!new_live) return;
+            it = index.try_emplace(*new_key).first;
+        }
+        if (new_live)
+            it->second.live.insert(member);
+        else
+            it->second.live.erase(member);
+        if (it->second.all.empty() && it->second.live.empty()) index.erase(it);
+        return;
+    }
     if (old_key) {
         const auto it = index.find(*old_key);
         if (it != index.end()) {
             if (old_live) it->second.live.erase(member);
-            if (!same_key) it->second.all.erase(member);
+            it->second.all.erase(member);
             if (it->second.all.empty() && it->second.live.empty()) index.erase(it);
         }
     }
     if (new_key) {
         auto it = index.find(std::string_view(*new_key));
         if (it == index.end()) it = index.try_emplace(*new_key).first;
-        if (!same_key) it->second.all.insert(member);
+        it->second.all.insert(member);
         if (new_live) it->second.live.insert(member);
     }
 }
