@@ -134,7 +134,7 @@ void apply_state_change(SessionState& state, std::string_view text,
     const auto arrow = find_word(text, " -> ", 2);
     if (arrow == std::string_view::npos) return;
     const auto next = trim_ascii(text.substr(arrow + 4));
-    before_indexed_change(state);
+    before_indexed_change(state, IndexedChange::Liveness);
     if (text.find("Callstate Change") != std::string_view::npos)
         set_parsed(state.call_state, next, parse_call_state, UnreadableKind::CallState, warnings);
     else
@@ -345,7 +345,7 @@ void apply_field(SessionState& state, std::string_view name, std::string_view va
         before_indexed_change(state);
         set_text(state.channel_name, value);
     } else if (name == "Channel-State") {
-        before_indexed_change(state);
+        before_indexed_change(state, IndexedChange::Liveness);
         set_parsed(state.channel_state, value, parse_channel_state, UnreadableKind::ChannelState,
                    warnings);
     } else if (name == "Call-Direction") {

@@ -79,13 +79,17 @@ struct SessionView {
 
 struct SessionState;
 
-// Told before a change to a field the session tracker indexes (channel_name,
-// bridge_target, other_leg, conference, call_state, channel_state), so that it
-// can note the old values first and leave its indices alone when an entry
-// changes none of them.
+// Which indexed fields a change touches: the keys the tracker files a session
+// under (channel_name, bridge_target, other_leg, conference), or only what
+// decides whether it has ended (call_state, channel_state).
+enum class IndexedChange : std::uint8_t { Keys, Liveness };
+
+// Told before a change to a field the session tracker indexes, so that it can
+// note the old values first and leave its indices alone when an entry changes
+// none of them.
 class IndexedFieldsWatcher {
   public:
-    virtual void before_indexed_change(const SessionState& state) = 0;
+    virtual void before_indexed_change(const SessionState& state, IndexedChange change) = 0;
 
   protected:
     ~IndexedFieldsWatcher() = default;
@@ -103,8 +107,9 @@ struct SessionState : SessionView {
 };
 
 // To be called before changing an indexed field of `state`.
-inline void before_indexed_change(const SessionState& state) {
-    if (state.watcher) state.watcher->before_indexed_change(state);
+inline void before_indexed_change(const SessionState& state,
+                                  IndexedChange change = IndexedChange::Keys) {
+    if (state.watcher) state.watcher->before_indexed_change(state, change);
 }
 
 // Folds one entry of the channel into its state; returns the warnings for

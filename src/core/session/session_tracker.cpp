@@ -72,12 +72,16 @@ std::optional<std::string_view> SessionTracker::Indexed::Text::get() const {
     return std::string_view(text);
 }
 
-void SessionTracker::Indexed::take(const SessionState& s) {
+void SessionTracker::Indexed::take_keys(const SessionState& s) {
     channel_name.take(s.channel_name);
     bridge_target.take(s.bridge_target);
     other_leg.take(s.other_leg);
     conference.present = s.conference.has_value();
     if (conference.present) conference.text.assign(s.conference->name);
+}
+
+void SessionTracker::Indexed::take(const SessionState& s) {
+    take_keys(s);
     live = !is_ended(s);
 }
 
@@ -163,7 +167,7 @@ std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entr
         return as_was;
     }();
 #endif
-    before_.taken = false;
+    before_.live_taken = before_.keys_taken = false;
     state.watcher = &before_;
 
     auto warnings = apply_entry(state, entry);
@@ -174,15 +178,21 @@ std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entr
     const std::shared_ptr<SessionState>& current = session.second;
     state.watcher = nullptr;  // a record replaced by a copy is still held by a view
     current->watcher = nullptr;
-    if (before_.taken) reindex(session, before_, *current);
+    if (before_.keys_taken) {
+        reindex(session, before_, *current);
+    } else if (before_.live_taken && before_.live != !is_ended(*current)) {
+        // Only liveness changed, and it did: the keys are as they were.
+        before_.take_keys(*current);
+        reindex(session, before_, *current);
+    }
 #ifndef NDEBUG
-    else
+    if (!before_.keys_taken)
         assert(unannounced.channel_name == current->channel_name &&
                unannounced.bridge_target == current->bridge_target &&
                unannounced.other_leg == current->other_leg &&
                unannounced.conference.present == current->conference.has_value() &&
-               (!current->conference || unannounced.conference.text == current->conference->name) &&
-               unannounced.live == !is_ended(*current));
+               (!current->conference || unannounced.conference.text == current->conference->name));
+    if (!before_.live_taken) assert(unannounced.live == !is_ended(*current));
 #endif
 
     for (auto& w : warnings) entry.warnings.push_back(std::move(w));

@@ -93,13 +93,18 @@ class SessionTracker {
         Text other_leg;
         Text conference;  // the conference's name
         bool live = false;
-        // Whether the fields were taken for the entry being applied.
-        bool taken = false;
+        // For the entry being applied: whether `live`, and the keys, were taken.
+        bool live_taken = false;
+        bool keys_taken = false;
         void take(const SessionState& s);
-        // Takes the fields before the entry's first change to one of them.
-        void before_indexed_change(const SessionState& s) override {
-            if (!taken) take(s);
-            taken = true;
+        void take_keys(const SessionState& s);
+        // Takes what a change is about to touch, before the entry's first change to it. A
+        // state change (the most common) touches only liveness, a flag.
+        void before_indexed_change(const SessionState& s, IndexedChange change) override {
+            if (!live_taken) live = !is_ended(s);
+            live_taken = true;
+            if (change == IndexedChange::Keys && !keys_taken) take_keys(s);
+            keys_taken = keys_taken || change == IndexedChange::Keys;
         }
     };
 
