@@ -358,14 +358,35 @@ bool sdp_body_line(std::string_view m) {
     return m.size() >= 2 && m[0] >= 'a' && m[0] <= 'z' && m[1] == '=' && m.find(": ") == npos;
 }
 
-// With a memo (collect_entry_spans) SDP body lines are not classified.
-void find_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out,
-                     SpanMemo* memo) {
+// A line split where its message starts, as parse_line splits it.
+struct SplitLine {
+    std::string_view message;
+    std::size_t offset;  // of the message in the line; the line's length when it has none
+    bool uuid_first;     // a channel UUID opens the line
+};
+
+SplitLine split_line(std::string_view line, bool quick) {
+    // Most attached lines are "<uuid> <message>" without a timestamp; with
+    // `quick` those are split here without building a LogLine for each.
+    constexpr std::size_t kAfterUuid = kUuidLength + 1;
+    if (quick && uuid_at(line, 0) && !(year_at(line, kAfterUuid) && line.size() >= 42)) {
+        return {line.substr(kAfterUuid), kAfterUuid, true};
+    }
     const LogLine parsed = parse_line(line);
     std::size_t offset = line.size();
     if (!parsed.message.empty())
         offset = static_cast<std::size_t>(parsed.message.data() - line.data());
-    const std::string_view m = parsed.message;
+    return {parsed.message, offset, parsed.uuid && parsed.uuid->data() == line.data()};
+}
+
+// With a memo (collect_entry_spans) the common lines take the quick split and
+// SDP body lines are not classified; entry_spans takes the long way, and the
+// tests compare the two.
+void find_line_spans(std::string_view line, std::uint32_t index, std::vector<FieldSpan>& out,
+                     SpanMemo* memo) {
+    const SplitLine split = split_line(line, memo != nullptr);
+    const std::string_view m = split.message;
+    const std::size_t offset = split.offset;
     SpanFinder finder(m, index, offset, out, memo);
     if (memo != nullptr && sdp_body_line(m)) {
         finder.find(MessageView{});  // general: UUIDs only
@@ -375,7 +396,7 @@ void find_line_spans(std::string_view line, std::uint32_t index, std::vector<Fie
     // UUIDs before the message; one that opens the line was already read as
     // the channel UUID, so the search goes on after it.
     std::size_t from = 0;
-    if (parsed.uuid && parsed.uuid->data() == line.data()) {
+    if (split.uuid_first) {
         push_span(out, index, 0, kUuidLength, SpanKind::Uuid);
         from = kUuidLength;
     }

@@ -10,6 +10,7 @@
 
 #include "core/entry/entry_stream.h"
 #include "core/line_source.h"
+#include "core/message/classify.h"
 
 namespace tessly::core {
 namespace {
@@ -251,6 +252,26 @@ TEST(EntrySpans, CollectedForCountingAreTheSameSpans) {
     }
     EXPECT_EQ(entries, 18u);
     EXPECT_GT(spans, 30u);
+
+    // Attached lines of every shape the line parser knows, the quickly split
+    // "<uuid> <message>" among them.
+    LogEntry entry;
+    entry.message = "Processing Bob <1000>->1001 in context default";
+    entry.classification = classify(entry.message);
+    for (const std::string& line : std::vector<std::string>{
+             head + "Caller-Caller-ID-Name: [Bob]",
+             u + " 2026-01-08 Channel-Name: [" + ch + "]",
+             u + " 2026 Channel-Name: [" + ch + "]",
+             u + " ",
+             u + "x Channel-Name: [" + ch + "]",
+             "2026-01-08 10:00:00.123456 [DEBUG] mod.c:1 " + u + " Channel-Name: [" + ch + "]",
+             "Channel-Name: [" + ch + "]",
+         }) {
+        entry.attached.add(line);
+    }
+    std::vector<FieldSpan> collected;
+    collect_entry_spans(entry, collected, memo);
+    EXPECT_EQ(in_full_order(collected), in_full_order(entry_spans(entry)));
 }
 
 TEST(VariableSpanKind, SevenNamesHaveTheirOwnKinds) {
