@@ -14,6 +14,7 @@
 #include "core/fields/field_span.h"
 #include "core/line_source.h"
 #include "core/sdp/sdp_summary.h"
+#include "support/span_order.h"
 
 namespace tessly::core {
 namespace {
@@ -24,16 +25,7 @@ std::vector<FieldSpan> collected_spans(const LogEntry& entry, SpanMemo& memo) {
     return out;
 }
 
-// Spans compared as sets: by origin (message first), start, end, kind.
-std::vector<FieldSpan> in_full_order(std::vector<FieldSpan> spans) {
-    std::sort(spans.begin(), spans.end(), [](const FieldSpan& a, const FieldSpan& b) {
-        auto key = [](const FieldSpan& s) {
-            return std::tuple(s.origin.has_value(), s.origin.value_or(0), s.start, s.end, s.kind);
-        };
-        return key(a) < key(b);
-    });
-    return spans;
-}
+using tessly::testing::in_full_order;
 
 TEST(CorpusSpans, EveryEntryOfTheRealLogs) {
 #ifndef TESSLY_CORPUS

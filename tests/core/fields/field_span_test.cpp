@@ -11,6 +11,7 @@
 #include "core/entry/entry_stream.h"
 #include "core/line_source.h"
 #include "core/message/classify.h"
+#include "support/span_order.h"
 
 namespace tessly::core {
 namespace {
@@ -193,16 +194,7 @@ TEST(EntrySpans, MessageFirstThenEachLine) {
     EXPECT_EQ(spans[5].kind, SpanKind::ChannelName);
 }
 
-// Spans compared as sets: by origin (message first), start, end, kind.
-std::vector<FieldSpan> in_full_order(std::vector<FieldSpan> spans) {
-    std::sort(spans.begin(), spans.end(), [](const FieldSpan& a, const FieldSpan& b) {
-        auto key = [](const FieldSpan& s) {
-            return std::tuple(s.origin.has_value(), s.origin.value_or(0), s.start, s.end, s.kind);
-        };
-        return key(a) < key(b);
-    });
-    return spans;
-}
+using tessly::testing::in_full_order;
 
 // collect_entry_spans takes the message's category from the entry stream's
 // classification and remembers the last channel's address; every way a
