@@ -159,7 +159,9 @@ TEST_F(EntryGateTest, EntriesInPlaceAreTheEntriesByValue) {
     EXPECT_EQ(i, plain_->entries.size());
 }
 
-TEST_F(EntryGateTest, OneCallsUuid) { check(SubstringGate({needle_})); }
+TEST_F(EntryGateTest, OneCallsUuid) {
+    check(SubstringGate({needle_}));
+}
 
 TEST_F(EntryGateTest, TermsInAttachedLinesAndGluedPieces) {
     for (const char* term : {"variable_sip_from_user", "m=audio", "EXECUTE", "Codec Compare",

@@ -186,7 +186,8 @@ namespace {
 // and the attached lines are all parts of the lines as read.
 class NeedleGate final : public core::EntryGate {
   public:
-    NeedleGate(std::shared_ptr<const NeedleMatcher> uuids, std::shared_ptr<const NeedleMatcher> fixed)
+    NeedleGate(std::shared_ptr<const NeedleMatcher> uuids,
+               std::shared_ptr<const NeedleMatcher> fixed)
         : uuids_(std::move(uuids)), fixed_(std::move(fixed)) {}
 
     std::uint32_t terms() const override { return (uuids_ ? 1u : 0u) | (fixed_ ? 2u : 0u); }

@@ -307,8 +307,8 @@ bool EntryStream::skim_piece(std::string_view piece, const LogLine& line, bool t
     bool attaches = false;
     switch (line.kind) {
         case LineKind::UuidPrefixed:
-            attaches = skim_.has_uuid && skim_.uuid == *line.uuid &&
-                       !line.message.starts_with("EXECUTE ");
+            attaches =
+                skim_.has_uuid && skim_.uuid == *line.uuid && !line.message.starts_with("EXECUTE ");
             break;
         case LineKind::Plain:
         case LineKind::Blank:

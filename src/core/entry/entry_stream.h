@@ -19,7 +19,7 @@ namespace tessly::core {
 struct StreamCounters {
     std::uint64_t lines_read = 0;           // physical lines
     std::uint64_t orphan_lines = 0;         // plain lines met while no entry was open
-    std::uint64_t entry_lines = 0;          // for each entry handed out or skipped, 1 + its attached lines
+    std::uint64_t entry_lines = 0;          // 1 + attached lines, per entry handed out or skipped
     std::uint64_t leading_blank_lines = 0;  // blank lines met while no entry was open (dropped)
     std::uint64_t split_pieces = 0;         // pieces of glued lines taken from the queue
     std::uint64_t dropped_attached = 0;     // attached lines refused by a full store
