@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/domain/ascii.h"
 #include "core/uuid.h"
+#include "core/white_space.h"
 
 namespace tessly::core {
 
@@ -13,13 +15,9 @@ constexpr std::size_t kTimestampLength = 26;
 // How far into a line a displaced UUID is still looked for.
 constexpr std::size_t kJunkSearchLimit = 50;
 
-inline bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 inline bool digits(const char* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
-        if (!is_digit(p[i])) return false;
+        if (!is_ascii_digit(p[i])) return false;
     }
     return true;
 }
@@ -37,40 +35,10 @@ inline std::size_t find_byte(std::string_view text, char c) {
     return std::string_view::npos;
 }
 
-// Length of the Unicode white-space character at the start of `s`, or 0.
-// Covers the White_Space property: ASCII tab to carriage return and blank,
-// U+0085, U+00A0, U+1680, U+2000..U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
-std::size_t white_space_length(std::string_view s) {
-    auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char c = b(0);
-    if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
-    if (c == 0xC2 && s.size() >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
-    if (s.size() < 3) return 0;
-    if (c == 0xE1) return (b(1) == 0x9A && b(2) == 0x80) ? 3 : 0;
-    if (c == 0xE2) {
-        if (b(1) == 0x80) {
-            const unsigned char t = b(2);
-            return (t <= 0x8A && t >= 0x80) || t == 0xA8 || t == 0xA9 || t == 0xAF ? 3 : 0;
-        }
-        return (b(1) == 0x81 && b(2) == 0x9F) ? 3 : 0;
-    }
-    if (c == 0xE3) return (b(1) == 0x80 && b(2) == 0x80) ? 3 : 0;
-    return 0;
-}
-
-bool is_blank(std::string_view line) {
-    while (!line.empty()) {
-        const std::size_t n = white_space_length(line);
-        if (n == 0) return false;
-        line.remove_prefix(n);
-    }
-    return true;
-}
-
 // The CPU-idle column: digits and dots, then `%` at an index below 7 that is
 // the last byte or followed by a blank. Returns the index of the `%`, or npos.
 std::size_t cpu_idle_percent(std::string_view rest) {
-    if (rest.empty() || !is_digit(rest[0])) return std::string_view::npos;
+    if (rest.empty() || !is_ascii_digit(rest[0])) return std::string_view::npos;
     const std::size_t limit = std::min<std::size_t>(7, rest.size());
     for (std::size_t i = 1; i < limit; ++i) {
         const char c = rest[i];
@@ -78,7 +46,7 @@ std::size_t cpu_idle_percent(std::string_view rest) {
             const bool ends = i + 1 == rest.size() || rest[i + 1] == ' ';
             return ends ? i : std::string_view::npos;
         }
-        if (!is_digit(c) && c != '.') return std::string_view::npos;
+        if (!is_ascii_digit(c) && c != '.') return std::string_view::npos;
     }
     return std::string_view::npos;
 }
@@ -144,7 +112,7 @@ bool timestamp_at(std::string_view line, std::size_t pos) {
         return false;
     }
     if (p[27] == '[') return true;
-    if (!is_digit(p[27])) return false;
+    if (!is_ascii_digit(p[27])) return false;
     // A CPU-idle figure: `%` within the next 7 bytes, then a blank and `[`.
     const std::size_t remaining = line.size() - pos - 27;
     const std::size_t limit = std::min<std::size_t>(7, remaining);
@@ -160,7 +128,7 @@ LogLine parse_line(std::string_view line) {
     LogLine out;
     const std::size_t n = line.size();
 
-    if (n == 0 || (white_space_length(line) != 0 && is_blank(line))) {
+    if (is_white_space(line)) {
         out.kind = LineKind::Blank;
         out.message = line;
         return out;

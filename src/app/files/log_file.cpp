@@ -10,15 +10,12 @@
 
 #include "app/error.h"
 #include "core/decode.h"
+#include "core/domain/ascii.h"
 
 namespace tessly::app {
 namespace {
 
 constexpr std::string_view kLogName = "freeswitch.log";
-
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
 
 // The operator needs to know which path failed, not only why.
 [[noreturn]] void fail(const std::filesystem::path& path, int errnum) {
@@ -33,7 +30,7 @@ std::optional<std::string> rotation_stamp(std::string_view name) {
     const std::string_view stamp = name.substr(15, 19);
     for (std::size_t i = 0; i < stamp.size(); ++i) {
         const bool dash = i == 4 || i == 7 || i == 10 || i == 13 || i == 16;
-        if (dash ? stamp[i] != '-' : !is_digit(stamp[i])) return std::nullopt;
+        if (dash ? stamp[i] != '-' : !core::is_ascii_digit(stamp[i])) return std::nullopt;
     }
     return std::string(stamp);
 }

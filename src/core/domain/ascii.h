@@ -24,10 +24,18 @@ constexpr bool is_ascii_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
 }
 
-constexpr std::string_view trim_ascii(std::string_view s) {
+constexpr std::string_view trim_ascii_left(std::string_view s) {
     while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
+    return s;
+}
+
+constexpr std::string_view trim_ascii_right(std::string_view s) {
     while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
     return s;
+}
+
+constexpr std::string_view trim_ascii(std::string_view s) {
+    return trim_ascii_right(trim_ascii_left(s));
 }
 
 constexpr bool is_ascii_digit(char c) {

@@ -8,11 +8,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-std::string_view trim_left(std::string_view s) {
-    while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
-    return s;
-}
-
 // Index of the `close` that balances the `open` at s[0], counting nested
 // pairs of the same kind and skipping backslash-escaped characters, as
 // FreeSWITCH finds the end of a variable block. npos when it stays open.
@@ -136,12 +131,12 @@ void parse_variables(std::string_view inside, std::vector<DialVariable>& out) {
 // text after them, or nothing when a block is left open.
 std::optional<std::string_view> take_blocks(std::string_view s, char open, char close,
                                             std::vector<DialVariable>& out) {
-    s = trim_left(s);
+    s = trim_ascii_left(s);
     while (!s.empty() && s.front() == open) {
         std::size_t end = block_end(s, open, close);
         if (end == npos) return std::nullopt;
         parse_variables(s.substr(1, end - 1), out);
-        s = trim_left(s.substr(end + 1));
+        s = trim_ascii_left(s.substr(end + 1));
     }
     return s;
 }

@@ -2,6 +2,7 @@
 
 #include "core/message/classify.h"
 #include "core/message/shapes.h"
+#include "core/white_space.h"
 
 namespace tessly::core {
 
@@ -11,45 +12,6 @@ using Idle = BlockCollector::Idle;
 using ChannelData = BlockCollector::ChannelData;
 using Sdp = BlockCollector::Sdp;
 using CodecNegotiation = BlockCollector::CodecNegotiation;
-
-// Length of the Unicode white-space character (White_Space property) at the start, or at the
-// end, of `s`; 0 if there is none.
-bool is_ascii_space(unsigned char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-bool is_wide_space(unsigned char a, unsigned char b, unsigned char c) {
-    if (a == 0xE1) return b == 0x9A && c == 0x80;  // U+1680
-    if (a == 0xE3) return b == 0x80 && c == 0x80;  // U+3000
-    if (a != 0xE2) return false;
-    if (b == 0x80) return c <= 0x8A || c == 0xA8 || c == 0xA9 || c == 0xAF;  // U+2000..
-    return b == 0x81 && c == 0x9F;                                           // U+205F
-}
-
-std::size_t leading_space(std::string_view s) {
-    if (s.empty()) return 0;
-    const auto* u = reinterpret_cast<const unsigned char*>(s.data());
-    if (is_ascii_space(u[0])) return 1;
-    if (s.size() >= 2 && u[0] == 0xC2 && (u[1] == 0x85 || u[1] == 0xA0)) return 2;
-    if (s.size() >= 3 && is_wide_space(u[0], u[1], u[2])) return 3;
-    return 0;
-}
-
-std::size_t trailing_space(std::string_view s) {
-    const std::size_t n = s.size();
-    if (n == 0) return 0;
-    const auto* u = reinterpret_cast<const unsigned char*>(s.data());
-    if (is_ascii_space(u[n - 1])) return 1;
-    if (n >= 2 && u[n - 2] == 0xC2 && (u[n - 1] == 0x85 || u[n - 1] == 0xA0)) return 2;
-    if (n >= 3 && is_wide_space(u[n - 3], u[n - 2], u[n - 1])) return 3;
-    return 0;
-}
-
-std::string_view trim_unicode_space(std::string_view s) {
-    while (std::size_t k = leading_space(s)) s.remove_prefix(k);
-    while (std::size_t k = trailing_space(s)) s.remove_suffix(k);
-    return s;
-}
 
 std::string variable_name(const MessageView& v) {
     if (!v.name_is_bare) return std::string(v.name);
@@ -128,7 +90,7 @@ std::optional<EntryWarning> feed_channel_data(ChannelData& data, std::string_vie
 void feed_idle(BlockCollector& collector, std::string_view line, bool uuid_prefixed) {
     // FreeSWITCH prefixes each line of a multi-line record with the channel UUID, so an SDP body
     // whose marker was not recognised still shows by its first line.
-    if (uuid_prefixed && trim_unicode_space(line) == "v=0") {
+    if (uuid_prefixed && trim_white_space(line) == "v=0") {
         collector.state = Sdp{SdpDirection::Unknown, {std::string(line)}};
         return;
     }

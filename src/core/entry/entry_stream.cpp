@@ -3,6 +3,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/domain/ascii.h"
 #include "core/message/classify.h"
 
 namespace tessly::core {
@@ -18,10 +19,6 @@ bool is_marker(std::string_view line) {
     return line.size() == 1 && line[0] == '\0';
 }
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // The first position at or after `from` where a timestamp could start: every timestamp has a
 // "-" four bytes in, so the search jumps from one "-" to the next.
 std::size_t next_timestamp_candidate(std::string_view line, std::size_t from) {
@@ -32,7 +29,7 @@ std::size_t next_timestamp_candidate(std::string_view line, std::size_t from) {
         const auto* dash = static_cast<const char*>(std::memchr(begin, '-', span));
         if (dash == nullptr) return npos;
         const std::size_t at = static_cast<std::size_t>(dash - line.data()) - 4;
-        if (line[at + 7] == '-' && is_digit(line[at])) return at;
+        if (line[at + 7] == '-' && is_ascii_digit(line[at])) return at;
         from = at + 1;
     }
     return npos;
@@ -127,7 +124,7 @@ void EntryStream::split_line(std::string_view line, std::uint64_t raw, LineKind 
     if (kind == LineKind::Full || kind == LineKind::UuidPrefixed) {  // uuid_at(line, 0)
         open_ = true;
         carried_ = 0;
-        w = t > kUuidAndBlank && is_digit(line[kUuidAndBlank]) ? 64 : kUuidAndBlank;
+        w = t > kUuidAndBlank && is_ascii_digit(line[kUuidAndBlank]) ? 64 : kUuidAndBlank;
     } else {
         const bool year = kind == LineKind::Timestamped;  // year_at(line, 0)
         if (t == 0 || year) open_ = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/domain/ascii.h"
 #include "core/fields/ip_address.h"
 #include "core/fields/processing.h"
 #include "core/line.h"
@@ -15,10 +16,6 @@ namespace tessly::core {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
-}
 
 // Appends a span member by member: a FieldSpan built first and then copied is
 // read back in wide loads right after its narrow stores (the optional's flag),
@@ -260,9 +257,9 @@ class SpanFinder {
         std::size_t from = rest.find(kFrom);
         if (from == npos) return;
         std::size_t b = from + kFrom.size();
-        while (b < rest.size() && is_space(rest[b])) ++b;
+        while (b < rest.size() && is_ascii_space(rest[b])) ++b;
         std::size_t e = b;
-        while (e < rest.size() && !is_space(rest[e])) ++e;
+        while (e < rest.size() && !is_ascii_space(rest[e])) ++e;
         std::string_view word = rest.substr(b, e - b);
         std::string_view address = word;
         if (std::size_t close = word.find(']'); word.starts_with('[') && close != npos) {

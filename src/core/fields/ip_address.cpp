@@ -5,16 +5,14 @@
 #include <array>
 #include <cstring>
 
+#include "core/domain/ascii.h"
+
 namespace tessly::core {
 
 namespace {
 
-bool is_digit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 bool is_hex_digit(char c) {
-    return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
 // What an IPv6 text needs before inet_pton is worth asking: a colon, only hex
@@ -47,7 +45,7 @@ bool is_ipv4_address(std::string_view text) {
     unsigned value = 0;
     bool digits = false;
     for (char c : text) {
-        if (is_digit(c)) {
+        if (is_ascii_digit(c)) {
             if (digits && value == 0) return false;  // a leading zero
             value = value * 10 + static_cast<unsigned>(c - '0');
             if (value > 255) return false;

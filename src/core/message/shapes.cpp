@@ -7,6 +7,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/domain/ascii.h"
 #include "core/message/decimal.h"
 
 namespace tessly::core {
@@ -14,10 +15,6 @@ namespace tessly::core {
 namespace {
 
 constexpr auto npos = std::string_view::npos;
-
-bool is_ascii_space(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 std::optional<std::uint32_t> parse_u32(std::string_view text) {
     auto value = parse_decimal(text, std::numeric_limits<std::uint32_t>::max());

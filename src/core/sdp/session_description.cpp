@@ -10,11 +10,6 @@ namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
 
-std::string_view trim_right(std::string_view s) {
-    while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
-    return s;
-}
-
 // The next blank-separated word of s, advancing s past it.
 std::string_view next_word(std::string_view& s) {
     std::size_t b = 0;
@@ -73,7 +68,7 @@ SdpParseResult parse_session_description(std::string_view text) {
     while (pos <= text.size()) {
         std::size_t eol = text.find('\n', pos);
         if (eol == npos) eol = text.size();
-        std::string_view line = trim_right(text.substr(pos, eol - pos));
+        std::string_view line = trim_ascii_right(text.substr(pos, eol - pos));
         pos = eol + 1;
         ++line_no;
         if (line.empty()) continue;
