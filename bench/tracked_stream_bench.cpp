@@ -1,15 +1,18 @@
 // The tracked entry stream against the plain entry stream over the same big log, and the
 // memory a tracked session costs.
 //
-//   BM_PlainPass / BM_TrackedPass: one pass over the log each, bytes/s and peak RSS.
-//   BM_TrackedVsPlain: the two passes alternated in every iteration, so that load from other
-//     processes hits both alike; reports both speeds and tracked/plain.
+//   BM_PlainPass / BM_TrackedPass / BM_TrackedPassInPlace: one pass over the log each, bytes/s
+//     and peak RSS.
+//   BM_TrackedVsPlain: the passes alternated in every iteration, so that load from other
+//     processes hits all alike; reports the speeds and tracked/plain, for entries taken by
+//     value and for entries borrowed in place.
 //   BM_SessionMemory: a synthetic log of 1,000,000 channels (bridged pairs with origination_uuid,
 //     dialplan, answer and hangup) through the tracker; RSS growth per session.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -56,29 +59,42 @@ EntryStream open_stream(const std::string& path) {
     return EntryStream(std::move(opened.value));
 }
 
+// How a pass takes its entries: by value (`next`), or borrowed where the stream built them
+// (`advance`).
+enum class Take { ByValue, InPlace };
+
 // One pass; returns seconds and the number of sessions tracked (0 for the plain pass).
-std::pair<double, std::size_t> pass(const std::string& path, bool tracked) {
+std::pair<double, std::size_t> pass(const std::string& path, bool tracked,
+                                    Take take = Take::ByValue) {
     const auto start = std::chrono::steady_clock::now();
     std::size_t sessions = 0;
     if (tracked) {
         TrackedEntryStream<EntryStream> stream(open_stream(path));
-        while (auto t = stream.next()) benchmark::DoNotOptimize(t->view.get());
+        if (take == Take::ByValue) {
+            while (auto t = stream.next()) benchmark::DoNotOptimize(t->view.get());
+        } else {
+            while (auto t = stream.advance()) benchmark::DoNotOptimize(t->view);
+        }
         sessions = stream.tracker().session_count();
     } else {
         EntryStream stream = open_stream(path);
-        while (auto e = stream.next()) benchmark::DoNotOptimize(e->message.data());
+        if (take == Take::ByValue) {
+            while (auto e = stream.next()) benchmark::DoNotOptimize(e->message.data());
+        } else {
+            while (auto* e = stream.advance()) benchmark::DoNotOptimize(e->message.data());
+        }
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     return {took.count(), sessions};
 }
 
-void one_stream(benchmark::State& state, bool tracked) {
+void one_stream(benchmark::State& state, bool tracked, Take take = Take::ByValue) {
     const std::string path = bench_log();
     if (!have_file(state, path)) return;
     reset_peak_rss();
     const double before = rss_mib();
     std::size_t sessions = 0;
-    for (auto _ : state) sessions = pass(path, tracked).second;
+    for (auto _ : state) sessions = pass(path, tracked, take).second;
     const auto bytes = std::filesystem::file_size(path);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
     state.counters["peak_rss_MiB"] = peak_rss_mib();
@@ -96,22 +112,35 @@ void BM_TrackedPass(benchmark::State& state) {
 }
 BENCHMARK(BM_TrackedPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+void BM_TrackedPassInPlace(benchmark::State& state) {
+    one_stream(state, true, Take::InPlace);
+}
+BENCHMARK(BM_TrackedPassInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// Both ways of taking entries, each tracked against plain: `next` hands out an entry of its
+// own (one move out of the stream), `advance` lends the stream's. Each speed is the best of the
+// iterations: a shared machine only ever slows a pass down.
 void BM_TrackedVsPlain(benchmark::State& state) {
     const std::string path = bench_log();
     if (!have_file(state, path)) return;
     const double mb = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
-    double plain = 0, tracked = 0;
+    constexpr double kNone = 1e300;
+    double plain = kNone, tracked = kNone, plain_in_place = kNone, tracked_in_place = kNone;
     for (auto _ : state) {
-        plain += pass(path, false).first;
-        tracked += pass(path, true).first;
+        plain = std::min(plain, pass(path, false).first);
+        tracked = std::min(tracked, pass(path, true).first);
+        plain_in_place = std::min(plain_in_place, pass(path, false, Take::InPlace).first);
+        tracked_in_place = std::min(tracked_in_place, pass(path, true, Take::InPlace).first);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.SetBytesProcessed(static_cast<std::int64_t>(2 * state.iterations() * mb * 1e6));
-    state.counters["plain_MBps"] = mb * n / plain;
-    state.counters["tracked_MBps"] = mb * n / tracked;
+    state.SetBytesProcessed(static_cast<std::int64_t>(4 * state.iterations() * mb * 1e6));
+    state.counters["plain_MBps"] = mb / plain;
+    state.counters["tracked_MBps"] = mb / tracked;
     state.counters["tracked_over_plain"] = plain / tracked;
+    state.counters["in_place_plain_MBps"] = mb / plain_in_place;
+    state.counters["in_place_tracked_MBps"] = mb / tracked_in_place;
+    state.counters["in_place_tracked_over_plain"] = plain_in_place / tracked_in_place;
 }
-BENCHMARK(BM_TrackedVsPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_TrackedVsPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 // Calls as a busy PBX logs them, written on the fly: pairs of channels, the A-leg routed
 // through the dialplan and bridged to a B-leg named by origination_uuid, both answered and

@@ -260,4 +260,31 @@ TEST_F(SessionManifest, ConferenceCallersWereInTheirRoomAndNobodyElseInAny) {
     EXPECT_GT(rooms, 8);
 }
 
+// Borrowing entries in place (`advance`) tracks exactly what taking them by value (`next`)
+// does: the same entries, warnings included, and the same state after every one of them.
+TEST_F(SessionManifest, EntriesBorrowedInPlaceAreTrackedAlike) {
+    auto by_value = tessly::app::open_lines(dir_ / "log");
+    auto in_place = tessly::app::open_lines(dir_ / "log");
+    ASSERT_TRUE(by_value && in_place);
+    TrackedEntryStream<EntryStream> a(EntryStream(std::move(by_value.value)));
+    TrackedEntryStream<EntryStream> b(EntryStream(std::move(in_place.value)));
+    std::size_t entries = 0, views = 0;
+    while (auto x = a.next()) {
+        auto y = b.advance();
+        ASSERT_TRUE(y) << "entry " << entries;
+        ASSERT_EQ(x->entry.line_number, y->entry.line_number);
+        EXPECT_EQ(x->entry.message, y->entry.message);
+        EXPECT_EQ(x->entry.warnings, y->entry.warnings) << x->entry.line_number;
+        ASSERT_EQ(x->view == nullptr, y->view == nullptr) << x->entry.line_number;
+        if (x->view) {
+            EXPECT_EQ(*x->view, *y->view) << x->entry.line_number;
+            ++views;
+        }
+        ++entries;
+    }
+    EXPECT_FALSE(b.advance());
+    EXPECT_EQ(a.tracker().session_count(), b.tracker().session_count());
+    EXPECT_GT(views, 1000u);
+}
+
 }  // namespace

@@ -83,10 +83,10 @@ void tail_command(const Cli& cli, OutputSink& sink) {
     core::SessionTracker tracker;
     const PrintOptions options = print_options(cli, args);
     try {
-        while (auto entry = stream.next()) {
-            const core::TrackedEntry tracked = tracker.track(std::move(*entry));
-            if (args.stats || !filter.matches(tracked.entry)) continue;
-            print_entry(options, sink, tracked.entry, tracked.view.get());
+        while (core::LogEntry* entry = stream.advance()) {
+            const core::SessionView* view = tracker.track_borrowed(*entry);
+            if (args.stats || !filter.matches(*entry)) continue;
+            print_entry(options, sink, *entry, view);
             sink.flush();
         }
     } catch (const BrokenPipe&) {
@@ -121,10 +121,8 @@ RunTally scan(OutputSink& sink, std::vector<ScanSource> sources, const EntryFilt
 
     try {
         if (tracker) {
-            while (auto entry = stream.next()) {
-                const core::TrackedEntry tracked = tracker->track(std::move(*entry));
-                printer.handle(tracked.entry, tracked.view.get());
-            }
+            while (core::LogEntry* entry = stream.advance())
+                printer.handle(*entry, tracker->track_borrowed(*entry));
         } else {
             while (const core::LogEntry* entry = stream.advance()) printer.handle(*entry, nullptr);
         }

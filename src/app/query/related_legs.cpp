@@ -76,15 +76,15 @@ UuidSet discover_related(const std::vector<LogFile>& files, const EntryFilter& w
     UuidSet related;
     std::unordered_set<std::string> matched_conferences;
     std::unordered_map<std::string, UuidSet> conference_members;
-    while (auto next = stream.next()) {
-        const core::TrackedEntry t = tracker.track(std::move(*next));
-        const auto* conference = t.view && t.view->conference ? &*t.view->conference : nullptr;
-        if (conference && t.entry.uuid) conference_members[conference->id].insert(*t.entry.uuid);
-        if (!widened.matches(t.entry)) continue;
+    while (core::LogEntry* entry = stream.advance()) {
+        const core::SessionView* view = tracker.track_borrowed(*entry);
+        const auto* conference = view && view->conference ? &*view->conference : nullptr;
+        if (conference && entry->uuid) conference_members[conference->id].insert(*entry->uuid);
+        if (!widened.matches(*entry)) continue;
         if (conference) matched_conferences.insert(conference->id);
-        if (t.entry.uuid) related.insert(*t.entry.uuid);
-        uuids_named_by(t.entry, related);
-        if (t.view && t.view->other_leg) related.insert(*t.view->other_leg);
+        if (entry->uuid) related.insert(*entry->uuid);
+        uuids_named_by(*entry, related);
+        if (view && view->other_leg) related.insert(*view->other_leg);
     }
     for (const auto& id : matched_conferences) {
         const auto members = conference_members.find(id);

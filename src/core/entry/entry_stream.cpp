@@ -52,7 +52,7 @@ std::optional<LogEntry> EntryStream::next() {
     return std::move(*done_);
 }
 
-const LogEntry* EntryStream::advance() {
+LogEntry* EntryStream::advance() {
     done_ = nullptr;
     while (done_ == nullptr && !exhausted_) {
         if (!pending_pieces_.empty()) {

@@ -48,8 +48,9 @@ class EntryStream {
     std::optional<LogEntry> next();
     // The same without a copy: the entry stays valid until the next call, and its storage is
     // then reused, so a consumer that only looks at each entry costs no allocation per entry.
+    // The caller may change the entry or move it out; the stream rebuilds the slot either way.
     // Null once the source is exhausted.
-    const LogEntry* advance();
+    LogEntry* advance();
 
     // From now on, entries whose lines do not hold every term of `gate` are counted in
     // `skipped_entries` and never handed out; every other entry comes out exactly as it would

@@ -94,7 +94,12 @@ void apply_conference_variables(ConferenceMembership& membership,
                                 const SessionVariables& variables) {
     if (auto id = variables.get("conference_member_id"))
         if (auto number = member_id(*id)) membership.member_id = number;
-    if (auto uuid = variables.get("conference_uuid")) membership.conference_uuid.emplace(*uuid);
+    if (auto uuid = variables.get("conference_uuid")) {
+        if (membership.conference_uuid)
+            membership.conference_uuid->assign(*uuid);  // in place: most entries repeat it
+        else
+            membership.conference_uuid.emplace(*uuid);
+    }
 }
 
 void conference_step(const ConferenceIndex& index, std::string_view uuid, SessionState& state,

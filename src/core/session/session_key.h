@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string_view>
+
+#include "core/text_hash.h"
 
 namespace tessly::core {
 
@@ -25,6 +26,15 @@ class SessionKey {
     }
     ~SessionKey() { release(); }
 
+    // Whether the key is `text`: a UUID is compared in place, at its known length.
+    bool equals(std::string_view text) const {
+        const auto size = static_cast<std::uint8_t>(bytes_[kInPlace]);
+        if (size == kOnHeap) return view() == text;
+        if (size != text.size()) return false;
+        if (size == kUuidSize) return std::memcmp(bytes_, text.data(), kUuidSize) == 0;
+        return std::memcmp(bytes_, text.data(), size) == 0;
+    }
+
     std::string_view view() const {
         const auto size = static_cast<std::uint8_t>(bytes_[kInPlace]);
         if (size != kOnHeap) return {bytes_, size};
@@ -38,6 +48,7 @@ class SessionKey {
     // the heap and kOnHeap in the last byte.
     static constexpr std::size_t kInPlace = 39;
     static constexpr std::uint8_t kOnHeap = 0xff;
+    static constexpr std::size_t kUuidSize = 36;
     struct Heap {
         char* data;
         std::size_t size;
@@ -69,18 +80,15 @@ class SessionKey {
 struct SessionKeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view text) const noexcept {
-        return std::hash<std::string_view>{}(text);
+        return text_hash(text);
     }
     std::size_t operator()(const SessionKey& key) const noexcept { return (*this)(key.view()); }
 };
 struct SessionKeyEqual {
     using is_transparent = void;
-    static std::string_view text(std::string_view s) { return s; }
-    static std::string_view text(const SessionKey& k) { return k.view(); }
-    template <typename A, typename B>
-    bool operator()(const A& a, const B& b) const {
-        return text(a) == text(b);
-    }
+    bool operator()(const SessionKey& a, std::string_view b) const { return a.equals(b); }
+    bool operator()(std::string_view a, const SessionKey& b) const { return b.equals(a); }
+    bool operator()(const SessionKey& a, const SessionKey& b) const { return a.equals(b.view()); }
 };
 
 }  // namespace tessly::core

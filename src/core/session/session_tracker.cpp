@@ -109,7 +109,7 @@ SessionTracker::Sessions::iterator SessionTracker::get_or_create(std::string_vie
 
 SessionTracker::Session* SessionTracker::RecentSessions::find(std::string_view uuid) {
     for (std::size_t i = 0; i < kSize && sessions[i]; ++i)
-        if (sessions[i]->first.view() == uuid) {
+        if (sessions[i]->first.equals(uuid)) {
             Session* found = sessions[i];
             std::copy_backward(sessions.begin(), sessions.begin() + i, sessions.begin() + i + 1);
             sessions[0] = found;
@@ -170,6 +170,18 @@ TrackedEntry SessionTracker::track(LogEntry entry) {
 }
 
 std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entry) {
+    Session* session = apply(entry);
+    if (!session) return nullptr;
+    const std::shared_ptr<SessionState>& state = session->second;
+    return std::shared_ptr<const SessionView>(state, static_cast<const SessionView*>(state.get()));
+}
+
+const SessionView* SessionTracker::track_borrowed(LogEntry& entry) {
+    Session* session = apply(entry);
+    return session ? session->second.get() : nullptr;
+}
+
+SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
     if (!entry.uuid) return nullptr;
     Session& session = entry_session(*entry.uuid);
     const std::string_view uuid = session.first.view();  // stable: map nodes do not move
@@ -211,8 +223,7 @@ std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entr
 #endif
 
     for (auto& w : warnings) entry.warnings.push_back(std::move(w));
-    return std::shared_ptr<const SessionView>(current,
-                                              static_cast<const SessionView*>(current.get()));
+    return &session;
 }
 
 void SessionTracker::link_legs(const LogEntry& entry, Session& session) {

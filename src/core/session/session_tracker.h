@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <memory>
 #include <optional>
 #include <string>
@@ -54,6 +55,10 @@ class SessionTracker {
     // `track` for an entry that stays where it is: applies it, appends its warnings to it and
     // returns the view of its channel (null when it has no UUID).
     std::shared_ptr<const SessionView> track_in_place(LogEntry& entry);
+    // The same for a consumer that looks at the state only until it tracks the next entry: the
+    // view is the tracker's own record, good until the next call that tracks or removes, and
+    // nothing is shared, so the record is never copied on the next change.
+    const SessionView* track_borrowed(LogEntry& entry);
 
     const SessionState* session(std::string_view uuid) const;
     std::optional<SessionState> remove_session(std::string_view uuid);
@@ -108,6 +113,9 @@ class SessionTracker {
         }
     };
 
+    // Applies the entry to its channel's session and links and indexes what it changed; the
+    // session, or null for an entry without a UUID.
+    Session* apply(LogEntry& entry);
     // The session of the entry's channel. Consecutive entries mostly come from the same few
     // channels, so the recent sessions are tried before the map.
     Session& entry_session(std::string_view uuid);
@@ -154,19 +162,45 @@ class SessionTracker {
     RecentSessions recent_;
 };
 
-// A tracker over any entry stream: anything with `std::optional<LogEntry> next()`.
+// An entry and the state of its channel after it (null without a UUID), both borrowed: valid
+// until the stream is asked for the next entry.
+struct BorrowedTrackedEntry {
+    LogEntry& entry;
+    const SessionView* view;
+};
+
+// A tracker over any entry stream: anything with `std::optional<LogEntry> next()`, or with
+// `LogEntry* advance()` (an entry the stream keeps until the next call), as EntryStream has.
 template <typename Stream>
 class TrackedEntryStream {
+    static constexpr bool kHandsOutInPlace = requires(Stream& s) {
+        { s.advance() } -> std::same_as<LogEntry*>;
+    };
+
   public:
     explicit TrackedEntryStream(Stream stream) : stream_(std::move(stream)) {}
 
     std::optional<TrackedEntry> next() {
-        auto entry = stream_.next();
+        if constexpr (kHandsOutInPlace) {
+            // Moved once, from the stream's slot straight into the tracked entry.
+            LogEntry* entry = stream_.advance();
+            if (!entry) return std::nullopt;
+            return tracked(std::move(*entry));
+        } else {
+            auto entry = stream_.next();
+            if (!entry) return std::nullopt;
+            return tracked(std::move(*entry));
+        }
+    }
+
+    // `next` without a copy of the entry or a shared view, for a consumer that is done with
+    // each entry before it asks for the next.
+    std::optional<BorrowedTrackedEntry> advance()
+        requires kHandsOutInPlace
+    {
+        LogEntry* entry = stream_.advance();
         if (!entry) return std::nullopt;
-        // Built in place: the entry is moved once, not through each step.
-        std::optional<TrackedEntry> tracked(std::in_place, std::move(*entry), nullptr);
-        tracked->view = tracker_.track_in_place(tracked->entry);
-        return tracked;
+        return BorrowedTrackedEntry{*entry, tracker_.track_borrowed(*entry)};
     }
 
     Stream& inner() { return stream_; }
@@ -177,6 +211,13 @@ class TrackedEntryStream {
     }
 
   private:
+    // Built where it is returned: the entry is moved into it once.
+    std::optional<TrackedEntry> tracked(LogEntry&& entry) {
+        std::optional<TrackedEntry> out(std::in_place, std::move(entry), nullptr);
+        out->view = tracker_.track_in_place(out->entry);
+        return out;
+    }
+
     Stream stream_;
     SessionTracker tracker_;
 };
