@@ -32,42 +32,42 @@ std::optional<std::string> loopback_partner(std::string_view name) {
     return partner;
 }
 
-// Moves a session within one index (names or targets) from its old key and liveness to its
-// new ones.
+// Leaves `entry` (an entry of `index`): removes `member` from it, and the entry itself once it
+// has no member left.
 template <typename Index, typename Member>
-void move_member(Index& index, std::optional<std::string_view> old_key, bool old_live,
+void leave(Index& index, typename Index::value_type*& entry, Member* member) {
+    entry->second.all.erase(member);
+    entry->second.live.erase(member);
+    if (entry->second.all.empty() && entry->second.live.empty())
+        index.erase(index.find(entry->first.view()));
+    entry = nullptr;
+}
+
+// Moves a session within one index (names or targets) from its old key and liveness to its
+// new ones. `entry` is the session's entry in the index, null while it has no key there.
+template <typename Index, typename Member>
+void move_member(Index& index, typename Index::value_type*& entry,
+                 std::optional<std::string_view> old_key, bool old_live,
                  const std::optional<std::string>& new_key, bool new_live, Member* member) {
     const bool same_key = old_key.has_value() == new_key.has_value() &&
                           (!old_key || *old_key == std::string_view(*new_key));
     if (same_key && old_live == new_live) return;
     if (same_key) {
-        // Only liveness changed: one probe for the one key.
-        if (!new_key) return;
-        auto it = index.find(std::string_view(*new_key));
-        if (it == index.end()) {
-            if (!new_live) return;
-            it = index.try_emplace(*new_key).first;
-        }
+        // Only liveness changed: the entry is at hand.
+        if (!entry) return;
         if (new_live)
-            it->second.live.insert(member);
+            entry->second.live.insert(member);
         else
-            it->second.live.erase(member);
-        if (it->second.all.empty() && it->second.live.empty()) index.erase(it);
+            entry->second.live.erase(member);
         return;
     }
-    if (old_key) {
-        const auto it = index.find(*old_key);
-        if (it != index.end()) {
-            if (old_live) it->second.live.erase(member);
-            it->second.all.erase(member);
-            if (it->second.all.empty() && it->second.live.empty()) index.erase(it);
-        }
-    }
+    if (entry) leave(index, entry, member);
     if (new_key) {
         auto it = index.find(std::string_view(*new_key));
-        if (it == index.end()) it = index.try_emplace(*new_key).first;
-        it->second.all.insert(member);
-        if (new_live) it->second.live.insert(member);
+        if (it == index.end()) it = index.try_emplace(SessionKey(*new_key)).first;
+        entry = &*it;
+        entry->second.all.insert(member);
+        if (new_live) entry->second.live.insert(member);
     }
 }
 
@@ -103,7 +103,7 @@ void SessionTracker::Indexed::take(const SessionState& s) {
 SessionTracker::Sessions::iterator SessionTracker::get_or_create(std::string_view uuid) {
     auto it = sessions_.find(uuid);
     if (it == sessions_.end())
-        it = sessions_.try_emplace(SessionKey(uuid), std::make_shared<SessionState>()).first;
+        it = sessions_.try_emplace(SessionKey(uuid), Record{std::make_shared<SessionState>()}).first;
     return it;
 }
 
@@ -138,14 +138,14 @@ SessionTracker::Session& SessionTracker::entry_session(std::string_view uuid) {
 }
 
 SessionState& SessionTracker::writable(Session& session) {
-    if (session.second.use_count() > 1)
-        session.second = std::make_shared<SessionState>(*session.second);
-    return *session.second;
+    std::shared_ptr<SessionState>& state = session.second.state;
+    if (state.use_count() > 1) state = std::make_shared<SessionState>(*state);
+    return *state;
 }
 
 const SessionState* SessionTracker::session(std::string_view uuid) const {
     const auto it = sessions_.find(uuid);
-    return it == sessions_.end() ? nullptr : it->second.get();
+    return it == sessions_.end() ? nullptr : it->second.state.get();
 }
 
 const SessionTracker::SessionSet* SessionTracker::uuids_named(std::string_view channel_name) const {
@@ -172,13 +172,13 @@ TrackedEntry SessionTracker::track(LogEntry entry) {
 std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entry) {
     Session* session = apply(entry);
     if (!session) return nullptr;
-    const std::shared_ptr<SessionState>& state = session->second;
+    const std::shared_ptr<SessionState>& state = session->second.state;
     return std::shared_ptr<const SessionView>(state, static_cast<const SessionView*>(state.get()));
 }
 
 const SessionView* SessionTracker::track_borrowed(LogEntry& entry) {
     Session* session = apply(entry);
-    return session ? session->second.get() : nullptr;
+    return session ? session->second.state.get() : nullptr;
 }
 
 SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
@@ -202,17 +202,23 @@ SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
     // Linking may add sessions (a rehash moves iterators, not nodes) and replace this
     // session's record (a copy on write), so the record is read from the node afterwards.
     link_legs(entry, session);
-    const std::shared_ptr<SessionState>& current = session.second;
+    const std::shared_ptr<SessionState>& current = session.second.state;
     state.watcher = nullptr;  // a record replaced by a copy is still held by a view
     current->watcher = nullptr;
     if (before_.keys_taken) {
         reindex(session, before_, *current);
     } else if (before_.live_taken && before_.live != !is_ended(*current)) {
         // Only liveness changed, and it did: the keys are as they were.
-        before_.take_keys(*current);
-        reindex(session, before_, *current);
+        set_live(session, !before_.live);
     }
 #ifndef NDEBUG
+    // The session's index entries are those of its keys.
+    const auto entry_of = [](UuidSets& index, const std::optional<std::string>& key) {
+        const auto it = key ? index.find(std::string_view(*key)) : index.end();
+        return it == index.end() ? nullptr : &*it;
+    };
+    assert(session.second.named == entry_of(names_, current->channel_name));
+    assert(session.second.waiting == entry_of(targets_, current->bridge_target));
     if (!before_.keys_taken)
         assert(unannounced.channel_name == current->channel_name &&
                unannounced.bridge_target == current->bridge_target &&
@@ -269,7 +275,7 @@ SessionTracker::Session* SessionTracker::single_live(const UuidSets& index, std:
     Session* found = nullptr;
     bool ambiguous = false;
     it->second.live.visit([&](Session* candidate) {
-        if (candidate == except || is_ended(*candidate->second)) return true;
+        if (candidate == except || is_ended(*candidate->second.state)) return true;
         if (found) {
             ambiguous = true;  // link nothing
             return false;
@@ -284,7 +290,7 @@ void SessionTracker::set_peer(std::string_view other_leg, Session* session) {
     if (const auto it = peers_.find(other_leg); it != peers_.end())
         it->second = session;
     else
-        peers_.emplace(std::string(other_leg), session);
+        peers_.emplace(SessionKey(other_leg), session);
 }
 
 void SessionTracker::link(Session& a_session, Session& b_session) {
@@ -293,8 +299,8 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
     {
         // Linked already, both ways and in peers: nothing to change (an originate that
         // succeeds after its B-leg was linked by origination_uuid).
-        const SessionState& as = *a_session.second;
-        const SessionState& bs = *b_session.second;
+        const SessionState& as = *a_session.second.state;
+        const SessionState& bs = *b_session.second.state;
         const auto peer_is = [&](std::string_view key, const Session* session) {
             const auto it = peers_.find(key);
             return it != peers_.end() && it->second == session;
@@ -305,7 +311,6 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
     }
     SessionState& a_state = writable(a_session);
     before_indexed_change(a_state);
-    const auto a_target = std::move(a_state.bridge_target);
     const auto a_old = std::move(a_state.other_leg);
     a_state.other_leg.emplace(b);
     a_state.bridge_target.reset();
@@ -315,25 +320,33 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
     const auto b_old = std::move(b_state.other_leg);
     b_state.other_leg.emplace(a);
 
-    if (a_old && *a_old != b) peers_.erase(*a_old);
+    if (a_old && *a_old != b) erase_peer(*a_old);
     set_peer(b, &a_session);
-    if (b_old && *b_old != a) peers_.erase(*b_old);
+    if (b_old && *b_old != a) erase_peer(*b_old);
     set_peer(a, &b_session);
-    if (a_target)
-        if (const auto it = targets_.find(std::string_view(*a_target)); it != targets_.end()) {
-            it->second.all.erase(&a_session);
-            it->second.live.erase(&a_session);
-            if (it->second.all.empty() && it->second.live.empty()) targets_.erase(it);
-        }
+    // A stops waiting on its target. If A's own entry is the one being applied, reindexing
+    // afterwards finds it gone already.
+    if (a_session.second.waiting) leave(targets_, a_session.second.waiting, &a_session);
+}
+
+void SessionTracker::set_live(Session& session, bool live) {
+    for (IndexEntry* entry : {session.second.named, session.second.waiting}) {
+        if (!entry) continue;
+        if (live)
+            entry->second.live.insert(&session);
+        else
+            entry->second.live.erase(&session);
+    }
 }
 
 void SessionTracker::reindex(Session& session, const Indexed& before, const SessionState& after) {
     const std::string_view uuid = session.first.view();
     Session* const member = &session;
     const bool live = !is_ended(after);
-    move_member(names_, before.channel_name.get(), before.live, after.channel_name, live, member);
-    move_member(targets_, before.bridge_target.get(), before.live, after.bridge_target, live,
-                member);
+    move_member(names_, session.second.named, before.channel_name.get(), before.live,
+                after.channel_name, live, member);
+    move_member(targets_, session.second.waiting, before.bridge_target.get(), before.live,
+                after.bridge_target, live, member);
     if (!(before.other_leg == after.other_leg)) {
         const auto old_leg = before.other_leg.get();
         if (after.other_leg) {
@@ -360,9 +373,10 @@ std::optional<SessionState> SessionTracker::remove_session(std::string_view uuid
     if (it == sessions_.end()) return std::nullopt;
     recent_.forget(&*it);
     // Unindex while the key the sets point into still exists.
-    before_.take(*it->second);
+    const std::shared_ptr<SessionState>& record = it->second.state;
+    before_.take(*record);
     reindex(*it, before_, SessionState{});
-    SessionState state = it->second.use_count() == 1 ? std::move(*it->second) : *it->second;
+    SessionState state = record.use_count() == 1 ? std::move(*record) : *record;
     sessions_.erase(it);
     return state;
 }

@@ -14,7 +14,6 @@
 #include "core/session/pointer_set.h"
 #include "core/session/session_key.h"
 #include "core/session/session_state.h"
-#include "core/text_hash.h"
 
 namespace tessly::core {
 
@@ -33,8 +32,17 @@ struct TrackedEntry {
 // by origination_uuid, by the dialled endpoint, by "Originate Resulted in
 // Success" and by loopback pairs (loopback/X-a and loopback/X-b).
 class SessionTracker {
-    using Sessions = std::unordered_map<SessionKey, std::shared_ptr<SessionState>, SessionKeyHash,
-                                        SessionKeyEqual>;
+    struct Members;
+    using IndexEntry = std::pair<const SessionKey, Members>;
+    // A session's record, and its entries in the name and target indices (null while it has
+    // no channel name, or no bridge target): index entries do not move, so a change of
+    // liveness reaches them without a probe.
+    struct Record {
+        std::shared_ptr<SessionState> state;
+        IndexEntry* named = nullptr;
+        IndexEntry* waiting = nullptr;
+    };
+    using Sessions = std::unordered_map<SessionKey, Record, SessionKeyHash, SessionKeyEqual>;
 
   public:
     // A tracked session: its UUID and its record.
@@ -80,7 +88,9 @@ class SessionTracker {
         SessionSet all;
         SessionSet live;
     };
-    using UuidSets = std::unordered_map<std::string, Members, TextHash, std::equal_to<>>;
+    // Keyed in place: channel names and dial targets mostly fit a SessionKey, so a probe reads
+    // the key from the node it lands on.
+    using UuidSets = std::unordered_map<SessionKey, Members, SessionKeyHash, SessionKeyEqual>;
 
     // The fields the indices mirror, as they were before an entry changed them. Taken only
     // when an entry is about to change one of them (most entries change none), kept in the
@@ -129,6 +139,8 @@ class SessionTracker {
     Session* single_live(const UuidSets& index, std::string_view key, const Session* except) const;
     void set_peer(std::string_view other_leg, Session* session);
     void reindex(Session& session, const Indexed& before, const SessionState& after);
+    // Enters the session among the live members of its index entries, or takes it out.
+    void set_live(Session& session, bool live);
     void erase_peer(std::string_view uuid);
 
     Sessions sessions_;
@@ -136,7 +148,7 @@ class SessionTracker {
     UuidSets targets_;
     // By other_leg: the session that names it. A session is found here only under its current
     // other_leg (changing or removing the session erases the entry), so the node is alive.
-    std::unordered_map<std::string, Session*, TextHash, std::equal_to<>> peers_;
+    std::unordered_map<SessionKey, Session*, SessionKeyHash, SessionKeyEqual> peers_;
     ConferenceIndex conferences_;
     Indexed before_;
 
