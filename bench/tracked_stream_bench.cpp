@@ -105,6 +105,8 @@ void one_stream(benchmark::State& state, bool tracked, Take take = Take::ByValue
 void BM_PlainPass(benchmark::State& state) {
     one_stream(state, false);
 }
+void BM_PlainPassInPlace(benchmark::State& state) { one_stream(state, false, Take::InPlace); }
+BENCHMARK(BM_PlainPassInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_TrackedPass(benchmark::State& state) {

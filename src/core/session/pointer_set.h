@@ -2,70 +2,122 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <memory>
-#include <unordered_set>
+#include <cstdint>
 #include <vector>
 
 namespace tessly::core {
 
 // A set of pointers that is mostly one or two long (the sessions of one channel name or one
 // bridge target): a plain vector while small, so that it costs one small allocation and no
-// hashing, and a hash set once it grows past kSmall, so that a name shared by very many
-// sessions still inserts and erases in constant time.
+// hashing, and an open-addressing table once it grows past kSmall, so that a name shared by
+// very many sessions (a busy phone over a long log) still inserts and erases in constant time
+// and costs no allocation per member.
 template <typename T>
 class PointerSet {
   public:
     static constexpr std::size_t kSmall = 32;
 
     void insert(T* item) {
-        if (hashed_) {
-            hashed_->insert(item);
+        if (!hashed_) {
+            if (std::find(slots_.begin(), slots_.end(), item) != slots_.end()) return;
+            slots_.push_back(item);
+            if (slots_.size() > kSmall) rebuild(slots_.size());
             return;
         }
-        if (std::find(few_.begin(), few_.end(), item) != few_.end()) return;
-        if (few_.size() < kSmall) {
-            few_.push_back(item);
-            return;
+        if ((size_ + gone_ + 1) * 2 > slots_.size()) rebuild(size_ + 1);
+        std::size_t free = kNone;
+        std::size_t i = home(item);
+        for (;; i = next(i)) {
+            T* slot = slots_[i];
+            if (slot == item) return;
+            if (slot == nullptr) break;
+            if (slot == gone() && free == kNone) free = i;
         }
-        hashed_ = std::make_unique<std::unordered_set<T*>>(few_.begin(), few_.end());
-        hashed_->insert(item);
-        few_.clear();
-        few_.shrink_to_fit();
+        if (free != kNone) {
+            i = free;
+            --gone_;
+        }
+        slots_[i] = item;
+        ++size_;
     }
 
     void erase(T* item) {
-        if (hashed_) {
-            hashed_->erase(item);
+        if (!hashed_) {
+            const auto it = std::find(slots_.begin(), slots_.end(), item);
+            if (it == slots_.end()) return;
+            *it = slots_.back();
+            slots_.pop_back();
             return;
         }
-        const auto it = std::find(few_.begin(), few_.end(), item);
-        if (it == few_.end()) return;
-        *it = few_.back();
-        few_.pop_back();
+        const std::size_t i = find(item);
+        if (i == kNone) return;
+        slots_[i] = gone();
+        --size_;
+        ++gone_;
     }
 
     bool contains(T* item) const {
-        return hashed_ ? hashed_->count(item) != 0
-                       : std::find(few_.begin(), few_.end(), item) != few_.end();
+        return hashed_ ? find(item) != kNone
+                       : std::find(slots_.begin(), slots_.end(), item) != slots_.end();
     }
-    bool empty() const { return hashed_ ? hashed_->empty() : few_.empty(); }
-    std::size_t size() const { return hashed_ ? hashed_->size() : few_.size(); }
+    bool empty() const { return size() == 0; }
+    std::size_t size() const { return hashed_ ? size_ : slots_.size(); }
 
     // Calls `f` with each member, in no particular order, until it returns false.
     template <typename F>
     void visit(F&& f) const {
-        if (hashed_) {
-            for (T* item : *hashed_)
-                if (!f(item)) return;
-        } else {
-            for (T* item : few_)
-                if (!f(item)) return;
-        }
+        for (T* slot : slots_)
+            if (slot != nullptr && slot != gone() && !f(slot)) return;
     }
 
   private:
-    std::vector<T*> few_;
-    std::unique_ptr<std::unordered_set<T*>> hashed_;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    // Marks the slot of an erased member: a probe goes on past it. No object lives at
+    // address 1.
+    static T* gone() { return reinterpret_cast<T*>(std::uintptr_t{1}); }
+
+    std::size_t home(const T* item) const {
+        std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item));
+        h *= 0x9e3779b97f4a7c15ull;
+        return static_cast<std::size_t>(h ^ (h >> 32)) & (slots_.size() - 1);
+    }
+    std::size_t next(std::size_t i) const { return (i + 1) & (slots_.size() - 1); }
+
+    std::size_t find(const T* item) const {
+        for (std::size_t i = home(item);; i = next(i)) {
+            if (slots_[i] == item) return i;
+            if (slots_[i] == nullptr) return kNone;
+        }
+    }
+
+    // Moves the members into a table a quarter full with `members` in it.
+    void rebuild(std::size_t members) {
+        std::vector<T*> items;
+        items.reserve(members);
+        visit([&](T* item) {
+            items.push_back(item);
+            return true;
+        });
+        std::size_t capacity = 16;
+        while (capacity < 4 * members) capacity *= 2;
+        slots_.assign(capacity, nullptr);
+        hashed_ = true;
+        size_ = gone_ = 0;
+        for (T* item : items) {
+            std::size_t i = home(item);
+            while (slots_[i] != nullptr) i = next(i);
+            slots_[i] = item;
+            ++size_;
+        }
+    }
+
+    // Small: the members in a vector. Hashed: a power-of-two table of members, null (free)
+    // and gone() slots, at most half of them taken by members and gone slots together.
+    std::vector<T*> slots_;
+    bool hashed_ = false;
+    std::size_t size_ = 0;  // members, when hashed
+    std::size_t gone_ = 0;  // gone() slots, when hashed
 };
 
 }  // namespace tessly::core

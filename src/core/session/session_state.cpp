@@ -24,6 +24,7 @@ constexpr std::array<std::string_view, 6> kTrackedVariables = {
     "conference_name", "conference_member_id", "conference_uuid",
     "direction",       "sip_from_user",        "sip_to_user",
 };
+static_assert(kTrackedVariables.size() <= 8, "SessionVariables keeps one bit per variable");
 
 // CHANNEL_DATA and variable lines name variables with FreeSWITCH's
 // "variable_" prefix; set and export do not.
@@ -37,8 +38,12 @@ void store_variable(SessionState& state, std::string_view name, std::string_view
     state.variables.set(name, value);
 }
 
+// In place when the field holds a text already: its storage is reused.
 void set_text(std::optional<std::string>& field, std::string_view value) {
-    field.emplace(value);
+    if (field)
+        field->assign(value);
+    else
+        field.emplace(value);
 }
 
 template <typename T, typename Parse>
@@ -267,25 +272,30 @@ void apply_read_codec(SessionState& state, std::string_view text) {
     state.read_codec = std::move(codec);
 }
 
-std::vector<std::string_view> words(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        while (i < text.size() && text[i] == ' ') ++i;
-        const auto start = i;
-        while (i < text.size() && text[i] != ' ') ++i;
-        if (i > start) out.push_back(text.substr(start, i - start));
+// The blank-separated words of a text, one at a time.
+class WordReader {
+  public:
+    explicit WordReader(std::string_view text) : text_(text) {}
+    bool next(std::string_view& word) {
+        while (at_ < text_.size() && text_[at_] == ' ') ++at_;
+        const auto start = at_;
+        while (at_ < text_.size() && text_[at_] != ' ') ++at_;
+        word = text_.substr(start, at_ - start);
+        return at_ > start;
     }
-    return out;
-}
+
+  private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
 
 // "Set Codec sofia/internal/1000@x PCMU/8000 20 ms 160 samples 64000 bits 1 channels"
 void apply_current_codec(SessionState& state, std::string_view text) {
     constexpr std::string_view kSetCodec = "Set Codec ";
     if (!text.starts_with(kSetCodec)) return;
-    const auto w = words(text.substr(kSetCodec.size()));
-    if (w.size() < 2) return;
-    const std::string_view codec_word = w[1];
+    WordReader words(text.substr(kSetCodec.size()));
+    std::string_view channel, codec_word;
+    if (!words.next(channel) || !words.next(codec_word)) return;
     const auto slash = codec_word.find('/');
     if (slash == std::string_view::npos) return;
     const auto numbers = codec_word.substr(slash + 1);
@@ -298,12 +308,15 @@ void apply_current_codec(SessionState& state, std::string_view text) {
     if (second_slash != std::string_view::npos)
         if (auto ptime = decimal<std::uint32_t>(numbers.substr(second_slash + 1)))
             codec.ptime = ptime;
-    for (std::size_t i = 2; i + 1 < w.size(); ++i) {
-        if (w[i + 1] == "bits")
-            if (auto bits = decimal<std::uint32_t>(w[i])) codec.bitrate = bits;
-        if (w[i + 1] == "channels")
-            if (auto channels = decimal<std::uint8_t>(w[i])) codec.channels = channels;
-    }
+    // A number is named by the word after it: "64000 bits", "1 channels".
+    std::string_view number, word;
+    if (words.next(number))
+        for (; words.next(word); number = word) {
+            if (word == "bits")
+                if (auto bits = decimal<std::uint32_t>(number)) codec.bitrate = bits;
+            if (word == "channels")
+                if (auto channels = decimal<std::uint8_t>(number)) codec.channels = channels;
+        }
     state.current_codec = std::move(codec);
 }
 
@@ -323,17 +336,21 @@ bool SessionVariables::tracked(std::string_view name) {
 void SessionVariables::set(std::string_view name, std::string_view value) {
     const auto slot = slot_of(name);
     if (slot == kTrackedVariables.size()) return;
-    for (auto& [s, v] : entries_)
-        if (s == slot) {
-            v.assign(value);
-            return;
-        }
+    if (present_ & (1u << slot)) {
+        for (auto& [s, v] : entries_)
+            if (s == slot) {
+                v.assign(value);
+                return;
+            }
+    }
     entries_.emplace_back(slot, std::string(value));
+    present_ |= static_cast<std::uint8_t>(1u << slot);
 }
 
 std::optional<std::string_view> SessionVariables::get(std::string_view name) const {
-    if (entries_.empty()) return std::nullopt;
+    if (present_ == 0) return std::nullopt;
     const auto slot = slot_of(name);
+    if (slot == kTrackedVariables.size() || !(present_ & (1u << slot))) return std::nullopt;
     for (const auto& [s, v] : entries_)
         if (s == slot) return std::string_view(v);
     return std::nullopt;

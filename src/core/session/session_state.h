@@ -46,6 +46,9 @@ class SessionVariables {
 
     // By the position of the name among the kept variables.
     std::vector<std::pair<std::uint8_t, std::string>> entries_;
+    // One bit per position held in entries_: most lookups find nothing, and learn it without
+    // reading the entries.
+    std::uint8_t present_ = 0;
 };
 
 // Everything of a session except its variables: what `--session` prints and

@@ -39,7 +39,7 @@ void leave(Index& index, typename Index::value_type*& entry, Member* member) {
     entry->second.all.erase(member);
     entry->second.live.erase(member);
     if (entry->second.all.empty() && entry->second.live.empty())
-        index.erase(index.find(entry->first.view()));
+        index.erase(entry);
     entry = nullptr;
 }
 
@@ -63,9 +63,7 @@ void move_member(Index& index, typename Index::value_type*& entry,
     }
     if (entry) leave(index, entry, member);
     if (new_key) {
-        auto it = index.find(std::string_view(*new_key));
-        if (it == index.end()) it = index.try_emplace(SessionKey(*new_key)).first;
-        entry = &*it;
+        entry = index.try_emplace(*new_key).first;
         entry->second.all.insert(member);
         if (new_live) entry->second.live.insert(member);
     }
@@ -100,11 +98,10 @@ void SessionTracker::Indexed::take(const SessionState& s) {
     live = !is_ended(s);
 }
 
-SessionTracker::Sessions::iterator SessionTracker::get_or_create(std::string_view uuid) {
-    auto it = sessions_.find(uuid);
-    if (it == sessions_.end())
-        it = sessions_.try_emplace(SessionKey(uuid), Record{std::make_shared<SessionState>()}).first;
-    return it;
+SessionTracker::Session* SessionTracker::get_or_create(std::string_view uuid) {
+    const auto [session, made] = sessions_.try_emplace(uuid);
+    if (made) session->second.state = std::make_shared<SessionState>();
+    return session;
 }
 
 SessionTracker::Session* SessionTracker::RecentSessions::find(std::string_view uuid) {
@@ -144,24 +141,24 @@ SessionState& SessionTracker::writable(Session& session) {
 }
 
 const SessionState* SessionTracker::session(std::string_view uuid) const {
-    const auto it = sessions_.find(uuid);
-    return it == sessions_.end() ? nullptr : it->second.state.get();
+    const Session* session = sessions_.find(uuid);
+    return session ? session->second.state.get() : nullptr;
 }
 
 const SessionTracker::SessionSet* SessionTracker::uuids_named(std::string_view channel_name) const {
-    const auto it = names_.find(channel_name);
-    return it == names_.end() ? nullptr : &it->second.all;
+    const IndexEntry* entry = names_.find(channel_name);
+    return entry ? &entry->second.all : nullptr;
 }
 
 const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(std::string_view target) const {
-    const auto it = targets_.find(target);
-    return it == targets_.end() ? nullptr : &it->second.all;
+    const IndexEntry* entry = targets_.find(target);
+    return entry ? &entry->second.all : nullptr;
 }
 
 std::optional<std::string_view> SessionTracker::peer_of(std::string_view uuid) const {
-    const auto it = peers_.find(uuid);
-    if (it == peers_.end()) return std::nullopt;
-    return it->second->first.view();
+    const auto* peer = peers_.find(uuid);
+    if (!peer) return std::nullopt;
+    return peer->second->first.view();
 }
 
 TrackedEntry SessionTracker::track(LogEntry entry) {
@@ -199,7 +196,7 @@ SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
 
     auto warnings = apply_entry(state, entry);
     conference_step(conferences_, uuid, state, entry);
-    // Linking may add sessions (a rehash moves iterators, not nodes) and replace this
+    // Linking may add sessions (entries do not move when the table grows) and replace this
     // session's record (a copy on write), so the record is read from the node afterwards.
     link_legs(entry, session);
     const std::shared_ptr<SessionState>& current = session.second.state;
@@ -214,8 +211,7 @@ SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
 #ifndef NDEBUG
     // The session's index entries are those of its keys.
     const auto entry_of = [](UuidSets& index, const std::optional<std::string>& key) {
-        const auto it = key ? index.find(std::string_view(*key)) : index.end();
-        return it == index.end() ? nullptr : &*it;
+        return key ? index.find(*key) : nullptr;
     };
     assert(session.second.named == entry_of(names_, current->channel_name));
     assert(session.second.waiting == entry_of(targets_, current->bridge_target));
@@ -256,7 +252,7 @@ void SessionTracker::link_legs(const LogEntry& entry, Session& session) {
     // b. A new channel: the B-leg some A-leg is waiting for.
     const auto name = new_channel_name(entry);
     if (!name) return;
-    if (const auto peer = peers_.find(uuid); peer != peers_.end()) {
+    if (const auto* peer = peers_.find(uuid)) {
         if (peer->second != &session) link(*peer->second, session);
         return;
     }
@@ -270,11 +266,11 @@ void SessionTracker::link_legs(const LogEntry& entry, Session& session) {
 
 SessionTracker::Session* SessionTracker::single_live(const UuidSets& index, std::string_view key,
                                                      const Session* except) const {
-    const auto it = index.find(key);
-    if (it == index.end()) return nullptr;
+    const IndexEntry* entry = index.find(key);
+    if (!entry) return nullptr;
     Session* found = nullptr;
     bool ambiguous = false;
-    it->second.live.visit([&](Session* candidate) {
+    entry->second.live.visit([&](Session* candidate) {
         if (candidate == except || is_ended(*candidate->second.state)) return true;
         if (found) {
             ambiguous = true;  // link nothing
@@ -287,10 +283,7 @@ SessionTracker::Session* SessionTracker::single_live(const UuidSets& index, std:
 }
 
 void SessionTracker::set_peer(std::string_view other_leg, Session* session) {
-    if (const auto it = peers_.find(other_leg); it != peers_.end())
-        it->second = session;
-    else
-        peers_.emplace(SessionKey(other_leg), session);
+    peers_.try_emplace(other_leg).first->second = session;
 }
 
 void SessionTracker::link(Session& a_session, Session& b_session) {
@@ -302,8 +295,8 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
         const SessionState& as = *a_session.second.state;
         const SessionState& bs = *b_session.second.state;
         const auto peer_is = [&](std::string_view key, const Session* session) {
-            const auto it = peers_.find(key);
-            return it != peers_.end() && it->second == session;
+            const auto* peer = peers_.find(key);
+            return peer && peer->second == session;
         };
         if (as.other_leg == b && bs.other_leg == a && !as.bridge_target && peer_is(b, &a_session) &&
             peer_is(a, &b_session))
@@ -365,19 +358,19 @@ void SessionTracker::reindex(Session& session, const Indexed& before, const Sess
 }
 
 void SessionTracker::erase_peer(std::string_view uuid) {
-    if (const auto it = peers_.find(uuid); it != peers_.end()) peers_.erase(it);
+    if (auto* peer = peers_.find(uuid)) peers_.erase(peer);
 }
 
 std::optional<SessionState> SessionTracker::remove_session(std::string_view uuid) {
-    const auto it = sessions_.find(uuid);
-    if (it == sessions_.end()) return std::nullopt;
-    recent_.forget(&*it);
+    Session* session = sessions_.find(uuid);
+    if (!session) return std::nullopt;
+    recent_.forget(session);
     // Unindex while the key the sets point into still exists.
-    const std::shared_ptr<SessionState>& record = it->second.state;
+    const std::shared_ptr<SessionState>& record = session->second.state;
     before_.take(*record);
-    reindex(*it, before_, SessionState{});
+    reindex(*session, before_, SessionState{});
     SessionState state = record.use_count() == 1 ? std::move(*record) : *record;
-    sessions_.erase(it);
+    sessions_.erase(session);
     return state;
 }
 

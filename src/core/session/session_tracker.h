@@ -6,11 +6,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 
 #include "core/entry/log_entry.h"
 #include "core/session/conference.h"
+#include "core/session/node_map.h"
 #include "core/session/pointer_set.h"
 #include "core/session/session_key.h"
 #include "core/session/session_state.h"
@@ -42,7 +41,7 @@ class SessionTracker {
         IndexEntry* named = nullptr;
         IndexEntry* waiting = nullptr;
     };
-    using Sessions = std::unordered_map<SessionKey, Record, SessionKeyHash, SessionKeyEqual>;
+    using Sessions = NodeMap<Record>;
 
   public:
     // A tracked session: its UUID and its record.
@@ -89,8 +88,8 @@ class SessionTracker {
         SessionSet live;
     };
     // Keyed in place: channel names and dial targets mostly fit a SessionKey, so a probe reads
-    // the key from the node it lands on.
-    using UuidSets = std::unordered_map<SessionKey, Members, SessionKeyHash, SessionKeyEqual>;
+    // the key from the entry it lands on.
+    using UuidSets = NodeMap<Members>;
 
     // The fields the indices mirror, as they were before an entry changed them. Taken only
     // when an entry is about to change one of them (most entries change none), kept in the
@@ -129,7 +128,7 @@ class SessionTracker {
     // The session of the entry's channel. Consecutive entries mostly come from the same few
     // channels, so the recent sessions are tried before the map.
     Session& entry_session(std::string_view uuid);
-    Sessions::iterator get_or_create(std::string_view uuid);
+    Session* get_or_create(std::string_view uuid);
     // The record of a session, ready to change: copied first if a view of it is out.
     static SessionState& writable(Session& session);
     // Links the legs the entry of `session` reveals (which may add sessions).
@@ -148,7 +147,7 @@ class SessionTracker {
     UuidSets targets_;
     // By other_leg: the session that names it. A session is found here only under its current
     // other_leg (changing or removing the session erases the entry), so the node is alive.
-    std::unordered_map<SessionKey, Session*, SessionKeyHash, SessionKeyEqual> peers_;
+    NodeMap<Session*> peers_;
     ConferenceIndex conferences_;
     Indexed before_;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -40,6 +41,38 @@ TEST(PointerSet, SameSetSmallAndLarge) {
         for (int* p : model) set.erase(p);
         EXPECT_TRUE(set.empty()) << n;
     }
+}
+
+// Long runs of inserts and erases in a large set, as sessions of a busy name come and go:
+// erased slots are reused and the table grows and is rebuilt without losing or duplicating a
+// member.
+TEST(PointerSet, LargeSetThroughChurn) {
+    std::vector<int> items(5000);
+    PointerSet<int> set;
+    std::set<int*> model;
+    std::uint32_t random = 12345;
+    for (int step = 0; step < 200000; ++step) {
+        random = random * 1664525u + 1013904223u;
+        int* item = &items[(random >> 8) % items.size()];
+        if ((random >> 4) % 3 == 0) {
+            set.erase(item);
+            model.erase(item);
+        } else {
+            set.insert(item);
+            model.insert(item);
+        }
+        if (step % 20000 == 0) {
+            ASSERT_EQ(set.size(), model.size()) << step;
+        }
+    }
+    EXPECT_EQ(set.size(), model.size());
+    std::set<int*> seen;
+    set.visit([&](int* p) {
+        EXPECT_TRUE(seen.insert(p).second);
+        return true;
+    });
+    EXPECT_EQ(seen, model);
+    for (int& item : items) ASSERT_EQ(set.contains(&item), model.count(&item) == 1);
 }
 
 }  // namespace
