@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace tessly::core {
 namespace {
@@ -117,11 +120,69 @@ unsigned anchor_mask(const char* p, bool fields_taken) {
 }
 #endif
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TESSLY_ATTACHED_AVX2 1
+// The same scan 32 positions at a time, on processors with AVX2 (most x86-64 servers since
+// 2013). The build targets plain x86-64, so this part alone is compiled for AVX2 and is taken
+// only when the processor has it, for lines of one block or more.
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+unsigned anchor_mask32(const char* p, bool fields_taken) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    __m256i hit = _mm256_setzero_si256();
+    for (char a : kAnchors) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(a)));
+    if (!fields_taken) {
+        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
+        for (const auto& pair : kPairAnchors)
+            hit = _mm256_or_si256(
+                hit, _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(pair[0])),
+                                      _mm256_cmpeq_epi8(next, _mm256_set1_epi8(pair[1]))));
+    }
+    return static_cast<unsigned>(_mm256_movemask_epi8(hit));
+}
+
+// As the 16-byte scan below: whole blocks, then one last block that ends at the line's end
+// and overlaps the one before, then, with pair anchors, the last position alone. The line
+// holds at least one block.
+bool wide_may_change(std::string_view line, bool fields_taken) {
+    const std::size_t n = line.size();
+    const std::size_t width = fields_taken ? 32 : 33;
+    auto check = [&](std::size_t at, unsigned mask) {
+        for (; mask != 0; mask &= mask - 1)
+            if (word_anchored_at(line, at + static_cast<std::size_t>(__builtin_ctz(mask)),
+                                 fields_taken))
+                return true;
+        return false;
+    };
+    std::size_t i = 0;
+    for (; i + width <= n; i += 32)
+        if (check(i, anchor_mask32(line.data() + i, fields_taken))) return true;
+    const std::size_t at = n - width;
+    const auto unseen = static_cast<unsigned>(~std::uint64_t{0} << (i - at));
+    if (check(at, anchor_mask32(line.data() + at, fields_taken) & unseen)) return true;
+    return !fields_taken && anchor_at(line, n - 1, false) && word_anchored_at(line, n - 1, false);
+}
+#pragma GCC pop_options
+
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();  // this may run before the constructor that would have done it
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 }  // namespace
 
-bool may_change_session(std::string_view line, bool fields_taken) {
+namespace detail {
+bool may_change_session(std::string_view line, bool fields_taken, bool wide) {
     const std::size_t n = line.size();
     std::size_t i = 0;
+#if defined(TESSLY_ATTACHED_AVX2)
+    if (wide && kHasAvx2 && n >= (fields_taken ? 32u : 33u))
+        return wide_may_change(line, fields_taken);
+#else
+    (void)wide;
+#endif
 #if defined(__SSE2__)
     // A block reads 16 bytes, or 17 with pair anchors.
     const std::size_t width = fields_taken ? 16 : 17;
@@ -147,6 +208,11 @@ bool may_change_session(std::string_view line, bool fields_taken) {
         if (anchor_at(line, i, fields_taken) && word_anchored_at(line, i, fields_taken))
             return true;
     return false;
+}
+}  // namespace detail
+
+bool may_change_session(std::string_view line, bool fields_taken) {
+    return detail::may_change_session(line, fields_taken, true);
 }
 
 }  // namespace tessly::core

@@ -18,4 +18,10 @@ namespace tessly::core {
 // dump lines fail it.
 bool may_change_session(std::string_view line, bool fields_taken);
 
+namespace detail {
+// The test with the 32-byte blocks of AVX2 (`wide`, where the processor has it) or with 16-byte
+// blocks only: the answer is the same, and tests compare the two.
+bool may_change_session(std::string_view line, bool fields_taken, bool wide);
+}  // namespace detail
+
 }  // namespace tessly::core

@@ -7,17 +7,26 @@
 
 namespace tessly::core {
 
-// A set of pointers that is mostly one or two long (the sessions of one channel name or one
-// bridge target): a plain vector while small, so that it costs one small allocation and no
-// hashing, and an open-addressing table once it grows past kSmall, so that a name shared by
-// very many sessions (a busy phone over a long log) still inserts and erases in constant time
-// and costs no allocation per member.
+// A set of pointers that is mostly one long (the sessions of one channel name or one bridge
+// target): a single member is kept in place, a few in a plain vector, which costs one small
+// allocation and no hashing, and more than kSmall in an open-addressing table, so that a name
+// shared by very many sessions (a busy phone over a long log) still inserts and erases in
+// constant time and costs no allocation per member.
 template <typename T>
 class PointerSet {
   public:
     static constexpr std::size_t kSmall = 32;
 
     void insert(T* item) {
+        if (!hashed_ && slots_.empty()) {
+            if (one_ == nullptr || one_ == item) {
+                one_ = item;
+                return;
+            }
+            slots_ = {one_, item};
+            one_ = nullptr;
+            return;
+        }
         if (!hashed_) {
             if (std::find(slots_.begin(), slots_.end(), item) != slots_.end()) return;
             slots_.push_back(item);
@@ -42,6 +51,10 @@ class PointerSet {
     }
 
     void erase(T* item) {
+        if (one_ == item) {
+            one_ = nullptr;
+            return;
+        }
         if (!hashed_) {
             const auto it = std::find(slots_.begin(), slots_.end(), item);
             if (it == slots_.end()) return;
@@ -57,15 +70,17 @@ class PointerSet {
     }
 
     bool contains(T* item) const {
+        if (item == one_) return item != nullptr;
         return hashed_ ? find(item) != kNone
                        : std::find(slots_.begin(), slots_.end(), item) != slots_.end();
     }
     bool empty() const { return size() == 0; }
-    std::size_t size() const { return hashed_ ? size_ : slots_.size(); }
+    std::size_t size() const { return (one_ ? 1 : 0) + (hashed_ ? size_ : slots_.size()); }
 
     // Calls `f` with each member, in no particular order, until it returns false.
     template <typename F>
     void visit(F&& f) const {
+        if (one_ != nullptr && !f(one_)) return;
         for (T* slot : slots_)
             if (slot != nullptr && slot != gone() && !f(slot)) return;
     }
@@ -112,8 +127,10 @@ class PointerSet {
         }
     }
 
-    // Small: the members in a vector. Hashed: a power-of-two table of members, null (free)
-    // and gone() slots, at most half of them taken by members and gone slots together.
+    // One: the only member, while slots_ is an empty vector (null for none). Small: the
+    // members in a vector. Hashed: a power-of-two table of members, null (free) and gone()
+    // slots, at most half of them taken by members and gone slots together.
+    T* one_ = nullptr;
     std::vector<T*> slots_;
     bool hashed_ = false;
     std::size_t size_ = 0;  // members, when hashed

@@ -79,9 +79,7 @@ class SessionKey {
 // Hash and equality that probe the session map with a std::string_view.
 struct SessionKeyHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept {
-        return text_hash(text);
-    }
+    std::size_t operator()(std::string_view text) const noexcept { return text_hash(text); }
     std::size_t operator()(const SessionKey& key) const noexcept { return (*this)(key.view()); }
 };
 struct SessionKeyEqual {

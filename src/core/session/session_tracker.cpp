@@ -38,8 +38,7 @@ template <typename Index, typename Member>
 void leave(Index& index, typename Index::value_type*& entry, Member* member) {
     entry->second.all.erase(member);
     entry->second.live.erase(member);
-    if (entry->second.all.empty() && entry->second.live.empty())
-        index.erase(entry);
+    if (entry->second.all.empty() && entry->second.live.empty()) index.erase(entry);
     entry = nullptr;
 }
 

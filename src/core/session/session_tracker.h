@@ -184,7 +184,7 @@ struct BorrowedTrackedEntry {
 // `LogEntry* advance()` (an entry the stream keeps until the next call), as EntryStream has.
 template <typename Stream>
 class TrackedEntryStream {
-    static constexpr bool kHandsOutInPlace = requires(Stream& s) {
+    static constexpr bool kHandsOutInPlace = requires(Stream & s) {
         { s.advance() } -> std::same_as<LogEntry*>;
     };
 
@@ -206,9 +206,7 @@ class TrackedEntryStream {
 
     // `next` without a copy of the entry or a shared view, for a consumer that is done with
     // each entry before it asks for the next.
-    std::optional<BorrowedTrackedEntry> advance()
-        requires kHandsOutInPlace
-    {
+    std::optional<BorrowedTrackedEntry> advance() requires kHandsOutInPlace {
         LogEntry* entry = stream_.advance();
         if (!entry) return std::nullopt;
         return BorrowedTrackedEntry{*entry, tracker_.track_borrowed(*entry)};

@@ -102,6 +102,36 @@ TEST(AttachedLineFilter, PassesTheLinesThatChangeASession) {
     EXPECT_FALSE(may_change_session(std::string(15, '.') + "directio", false));
 }
 
+// Both widths of block find a word wherever it sits: at either end of a line of any length,
+// astride the boundaries of 16- and 32-byte blocks, and right at the end, where a pair anchor's
+// second byte is the line's last.
+TEST(AttachedLineFilter, EveryBlockWidthFindsEveryPosition) {
+    const std::vector<std::pair<std::string, bool>> words = {
+        {"Hangup ", true}, {"has been answered", true}, {"parsing [", true},
+        {" -> ", true},    {"Channel-Name", false},     {"variable_direction", false},
+        {"_user", false},  {"conference_", false},
+    };
+    for (std::size_t length = 0; length <= 70; ++length)
+        for (const auto& [word, when_fields_taken] : words)
+            for (std::size_t at = 0; at + word.size() <= length; ++at) {
+                std::string line(length, '.');
+                line.replace(at, word.size(), word);
+                for (bool fields_taken : {false, true}) {
+                    const bool expected = !fields_taken || when_fields_taken;
+                    ASSERT_EQ(detail::may_change_session(line, fields_taken, true), expected)
+                        << fields_taken << " [" << line << "]";
+                    ASSERT_EQ(detail::may_change_session(line, fields_taken, false), expected)
+                        << fields_taken << " [" << line << "]";
+                }
+            }
+    // Near misses are refused at every width: a word cut short, or a pair anchor alone.
+    for (std::size_t length = 0; length <= 80; ++length) {
+        const std::string line = std::string(length, 'd') + "Hangu" + std::string(length, 'l');
+        for (bool wide : {false, true})
+            EXPECT_FALSE(detail::may_change_session(line, false, wide)) << line;
+    }
+}
+
 TEST(AttachedLineFilter, RefusesOnlyLinesThatChangeNothing) {
     std::vector<std::string> lines = {
         kPrefix +
@@ -128,6 +158,9 @@ TEST(AttachedLineFilter, RefusesOnlyLinesThatChangeNothing) {
     std::size_t refused = 0;
     for (const auto& line : lines)
         for (bool fields_taken : {false, true}) {
+            EXPECT_EQ(detail::may_change_session(line, fields_taken, false),
+                      may_change_session(line, fields_taken))
+                << line;
             if (may_change_session(line, fields_taken)) continue;
             ++refused;
             EXPECT_FALSE(changes_something(line, fields_taken)) << fields_taken << " " << line;
