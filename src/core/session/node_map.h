@@ -1,6 +1,8 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <cstdint>
 #include <string_view>
 #include <tuple>
@@ -113,9 +115,18 @@ class NodeMap {
             if (slot.entry != nullptr) place(slot);
     }
 
+    // Entries go in the order of their addresses, which is roughly the order they were made
+    // in: freeing neighbours one after another is much cheaper for the allocator than freeing
+    // in the table's scattered order, which counts on teardown of a big map. They are sorted
+    // within the table itself, which is freed last.
     void clear() {
-        for (Slot& slot : slots_) delete slot.entry;
-        slots_.clear();
+        std::size_t n = 0;
+        for (std::size_t i = 0; i < slots_.size(); ++i)
+            if (slots_[i].entry != nullptr) slots_[n++].entry = slots_[i].entry;
+        std::sort(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(n),
+                  [](const Slot& a, const Slot& b) { return std::less<>()(a.entry, b.entry); });
+        for (std::size_t i = 0; i < n; ++i) delete slots_[i].entry;
+        slots_ = {};
         size_ = 0;
     }
 
