@@ -142,7 +142,7 @@ void BM_TrackedVsPlain(benchmark::State& state) {
     state.counters["in_place_tracked_MBps"] = mb / tracked_in_place;
     state.counters["in_place_tracked_over_plain"] = plain_in_place / tracked_in_place;
 }
-BENCHMARK(BM_TrackedVsPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_TrackedVsPlain)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(9);
 
 // Calls as a busy PBX logs them, written on the fly: pairs of channels, the A-leg routed
 // through the dialplan and bridged to a B-leg named by origination_uuid, both answered and

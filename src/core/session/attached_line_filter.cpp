@@ -1,8 +1,10 @@
 #include "core/session/attached_line_filter.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -128,18 +130,57 @@ unsigned anchor_mask(const char* p, bool fields_taken) {
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
-unsigned anchor_mask32(const char* p, bool fields_taken) {
+// Anchors are found by byte class, as Hyperscan's "shufti" does: two table lookups (by the
+// low and by the high four bits of each byte) and an AND give eight class bits per byte. A
+// class whose members are not a product of low and high nibbles lets a few other bytes through
+// too ('7' with '>'), which the word check then refuses. The first byte's classes: the single
+// anchors in four classes, and the first byte of each pair anchor; the second byte's classes
+// say which pairs it completes, and always pass the single anchors.
+struct NibbleTables {
+    std::array<std::uint8_t, 16> low{}, high{};
+};
+
+constexpr NibbleTables nibble_tables(const std::array<std::string_view, 8>& members,
+                                     std::uint8_t always) {
+    NibbleTables t;
+    for (std::size_t bit = 0; bit < 8; ++bit)
+        for (char c : members[bit]) {
+            const auto byte = static_cast<unsigned char>(c);
+            t.low[byte & 0x0f] |= static_cast<std::uint8_t>(1u << bit);
+            t.high[byte >> 4] |= static_cast<std::uint8_t>(1u << bit);
+        }
+    for (auto& v : t.low) v |= always;
+    for (auto& v : t.high) v |= always;
+    return t;
+}
+
+constexpr std::uint8_t kSingleClasses = 0x0f;
+// First byte: "EHN", "P[", ">", "w" (single anchors); "l", "r", "de", "_" (pairs).
+constexpr NibbleTables kFirstByte = nibble_tables({"EHN", "P[", ">", "w", "l", "r", "de", "_"}, 0);
+// Second byte: "l-", "r-", "di"/"e_", "_u".
+constexpr NibbleTables kSecondByte =
+    nibble_tables({"", "", "", "", "-", "-", "i_", "u"}, kSingleClasses);
+
+__m256i table(const std::array<std::uint8_t, 16>& t) {
+    return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
+}
+
+// The class bits of the 32 bytes at `p`.
+__m256i classes(const char* p, const NibbleTables& t) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    __m256i hit = _mm256_setzero_si256();
-    for (char a : kAnchors) hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(v, _mm256_set1_epi8(a)));
-    if (!fields_taken) {
-        const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 1));
-        for (const auto& pair : kPairAnchors)
-            hit = _mm256_or_si256(
-                hit, _mm256_and_si256(_mm256_cmpeq_epi8(v, _mm256_set1_epi8(pair[0])),
-                                      _mm256_cmpeq_epi8(next, _mm256_set1_epi8(pair[1]))));
-    }
-    return static_cast<unsigned>(_mm256_movemask_epi8(hit));
+    const __m256i nibble = _mm256_set1_epi8(0x0f);
+    const __m256i low = _mm256_and_si256(v, nibble);
+    const __m256i high = _mm256_and_si256(_mm256_srli_epi16(v, 4), nibble);
+    return _mm256_and_si256(_mm256_shuffle_epi8(table(t.low), low),
+                            _mm256_shuffle_epi8(table(t.high), high));
+}
+
+unsigned anchor_mask32(const char* p, bool fields_taken) {
+    __m256i hit = classes(p, kFirstByte);
+    hit = fields_taken ? _mm256_and_si256(hit, _mm256_set1_epi8(kSingleClasses))
+                       : _mm256_and_si256(hit, classes(p + 1, kSecondByte));
+    const __m256i none = _mm256_cmpeq_epi8(hit, _mm256_setzero_si256());
+    return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
 }
 
 // As the 16-byte scan below: whole blocks, then one last block that ends at the line's end

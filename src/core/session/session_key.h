@@ -5,14 +5,12 @@
 #include <cstring>
 #include <string_view>
 
-#include "core/text_hash.h"
-
 namespace tessly::core {
 
-// A channel UUID as the key of the session map. A FreeSWITCH UUID (36 bytes) is kept in place,
-// so that the map node holds it whole: a probe reads no other memory and a session costs no
-// separate allocation for its key. A longer text (whatever a log names as a peer) is kept on
-// the heap.
+// A key of the session tracker's maps: a channel UUID, channel name or dial target. Up to 39
+// bytes (a FreeSWITCH UUID is 36, most channel names fit) are kept in place, so that the map
+// entry holds the key whole: a probe reads no other memory and the key costs no separate
+// allocation. A longer text is kept on the heap.
 class SessionKey {
   public:
     explicit SessionKey(std::string_view text) { assign(text); }
@@ -74,19 +72,6 @@ class SessionKey {
     }
 
     alignas(8) char bytes_[kInPlace + 1];
-};
-
-// Hash and equality that probe the session map with a std::string_view.
-struct SessionKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const noexcept { return text_hash(text); }
-    std::size_t operator()(const SessionKey& key) const noexcept { return (*this)(key.view()); }
-};
-struct SessionKeyEqual {
-    using is_transparent = void;
-    bool operator()(const SessionKey& a, std::string_view b) const { return a.equals(b); }
-    bool operator()(std::string_view a, const SessionKey& b) const { return b.equals(a); }
-    bool operator()(const SessionKey& a, const SessionKey& b) const { return a.equals(b.view()); }
 };
 
 }  // namespace tessly::core

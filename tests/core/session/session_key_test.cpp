@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace tessly::core {
 namespace {
 
-// Texts kept in place and on the heap read back whole, survive copies, and are found in a map
-// by a std::string_view.
+// Texts kept in place and on the heap read back whole, survive copies, and equal exactly the
+// texts they hold: not one a byte longer, shorter or different at either end.
 TEST(SessionKey, KeepsEveryLength) {
-    std::unordered_map<SessionKey, int, SessionKeyHash, SessionKeyEqual> map;
     const std::vector<std::string> texts = {"",
                                             "U1",
                                             std::string(36, 'a'),
@@ -20,22 +18,27 @@ TEST(SessionKey, KeepsEveryLength) {
                                             std::string(40, 'c'),
                                             std::string(300, 'd')};
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        const SessionKey key(texts[i]);
-        EXPECT_EQ(key.view(), texts[i]);
+        const std::string& text = texts[i];
+        const SessionKey key(text);
+        EXPECT_EQ(key.view(), text);
+        EXPECT_TRUE(key.equals(text));
+        EXPECT_FALSE(key.equals(text + "x"));
+        if (!text.empty()) {
+            EXPECT_FALSE(key.equals(text.substr(1)));
+            std::string changed = text;
+            changed.back() = 'x';
+            EXPECT_FALSE(key.equals(changed));
+            changed = text;
+            changed.front() = 'x';
+            EXPECT_FALSE(key.equals(changed));
+        }
         SessionKey copy(key);
-        EXPECT_EQ(copy.view(), texts[i]);
+        EXPECT_EQ(copy.view(), text);
         copy = SessionKey(texts[(i + 1) % texts.size()]);
         EXPECT_EQ(copy.view(), texts[(i + 1) % texts.size()]);
         copy = key;
-        EXPECT_EQ(copy.view(), texts[i]);
-        map.try_emplace(key, static_cast<int>(i));
+        EXPECT_EQ(copy.view(), text);
     }
-    for (std::size_t i = 0; i < texts.size(); ++i) {
-        const auto it = map.find(std::string_view(texts[i]));
-        ASSERT_NE(it, map.end()) << i;
-        EXPECT_EQ(it->second, static_cast<int>(i));
-    }
-    EXPECT_EQ(map.find(std::string_view(std::string(301, 'd'))), map.end());
 }
 
 }  // namespace
