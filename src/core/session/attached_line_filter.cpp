@@ -105,6 +105,15 @@ bool anchor_at(std::string_view line, std::size_t i, bool fields_taken) {
     return false;
 }
 
+// Whether a word sits at one of the anchors `mask` marks among the positions from `at`.
+inline bool word_at_any(std::string_view line, std::size_t at, unsigned mask, bool fields_taken) {
+    for (; mask != 0; mask &= mask - 1)
+        if (word_anchored_at(line, at + static_cast<std::size_t>(__builtin_ctz(mask)),
+                             fields_taken))
+            return true;
+    return false;
+}
+
 #if defined(__SSE2__)
 // The positions of anchors among the 16 positions from `p`, as a bit mask. With pair anchors
 // (`fields_taken` false), the byte after the last position is read too.
@@ -190,11 +199,7 @@ bool wide_may_change(std::string_view line, bool fields_taken) {
     const std::size_t n = line.size();
     const std::size_t width = fields_taken ? 32 : 33;
     auto check = [&](std::size_t at, unsigned mask) {
-        for (; mask != 0; mask &= mask - 1)
-            if (word_anchored_at(line, at + static_cast<std::size_t>(__builtin_ctz(mask)),
-                                 fields_taken))
-                return true;
-        return false;
+        return word_at_any(line, at, mask, fields_taken);
     };
     std::size_t i = 0;
     for (; i + width <= n; i += 32)
@@ -229,11 +234,7 @@ bool may_change_session(std::string_view line, bool fields_taken, bool wide) {
     const std::size_t width = fields_taken ? 16 : 17;
     if (n >= width) {
         auto check = [&](std::size_t at, unsigned mask) {
-            for (; mask != 0; mask &= mask - 1)
-                if (word_anchored_at(line, at + static_cast<std::size_t>(__builtin_ctz(mask)),
-                                     fields_taken))
-                    return true;
-            return false;
+            return word_at_any(line, at, mask, fields_taken);
         };
         for (; i + width <= n; i += 16)
             if (check(i, anchor_mask(line.data() + i, fields_taken))) return true;
