@@ -1,8 +1,8 @@
 // The tracked entry stream against the plain entry stream over the same big log, and the
 // memory a tracked session costs.
 //
-//   BM_PlainPass / BM_TrackedPass / BM_TrackedPassInPlace: one pass over the log each, bytes/s
-//     and peak RSS.
+//   BM_PlainPass / BM_TrackedPass, and their InPlace forms (entries borrowed from the stream):
+//     one pass over the log each, bytes/s and peak RSS.
 //   BM_TrackedVsPlain: the passes alternated in every iteration, so that load from other
 //     processes hits all alike; reports the speeds and tracked/plain, for entries taken by
 //     value and for entries borrowed in place.
@@ -105,9 +105,12 @@ void one_stream(benchmark::State& state, bool tracked, Take take = Take::ByValue
 void BM_PlainPass(benchmark::State& state) {
     one_stream(state, false);
 }
-void BM_PlainPassInPlace(benchmark::State& state) { one_stream(state, false, Take::InPlace); }
-BENCHMARK(BM_PlainPassInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_PlainPassInPlace(benchmark::State& state) {
+    one_stream(state, false, Take::InPlace);
+}
+BENCHMARK(BM_PlainPassInPlace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_TrackedPass(benchmark::State& state) {
     one_stream(state, true);

@@ -170,6 +170,22 @@ constexpr NibbleTables kFirstByte = nibble_tables({"EHN", "P[", ">", "w", "l", "
 constexpr NibbleTables kSecondByte =
     nibble_tables({"", "", "", "", "-", "-", "i_", "u"}, kSingleClasses);
 
+// The class bits the tables give a byte, and a check that they pass every anchor above: a
+// single anchor in a single-anchor class, and each pair in a class its two bytes share.
+constexpr std::uint8_t class_of(const NibbleTables& t, char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return t.low[byte & 0x0f] & t.high[byte >> 4];
+}
+constexpr bool tables_pass_every_anchor() {
+    for (char a : kAnchors)
+        if ((class_of(kFirstByte, a) & kSingleClasses) == 0) return false;
+    for (const auto& pair : kPairAnchors)
+        if ((class_of(kFirstByte, pair[0]) & class_of(kSecondByte, pair[1]) & ~kSingleClasses) == 0)
+            return false;
+    return true;
+}
+static_assert(tables_pass_every_anchor(), "the byte classes must pass every anchor");
+
 __m256i table(const std::array<std::uint8_t, 16>& t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
 }

@@ -104,12 +104,6 @@ void apply_conference_variables(ConferenceMembership& membership,
 
 void conference_step(const ConferenceIndex& index, std::string_view uuid, SessionState& state,
                      const LogEntry& entry) {
-    // Most entries are none of the three events, of a channel that is in no conference and
-    // has no conference_name to join by.
-    const char first = entry.message.empty() ? '\0' : entry.message.front();
-    if (first != 'C' && first != 'T' && entry.classification.category() != Category::Execute &&
-        !state.conference && !state.variables.get("conference_name"))
-        return;
     const ConferenceEvent event = conference_event(entry);
     if (std::holds_alternative<ConferenceLeave>(event)) {
         if (state.conference) before_indexed_change(state);

@@ -32,6 +32,15 @@ std::optional<std::string> loopback_partner(std::string_view name) {
     return partner;
 }
 
+// Enters `member` among the live members of `entry`, or takes it out.
+template <typename Entry, typename Member>
+void mark_live(Entry& entry, Member* member, bool live) {
+    if (live)
+        entry.second.live.insert(member);
+    else
+        entry.second.live.erase(member);
+}
+
 // Leaves `entry` (an entry of `index`): removes `member` from it, and the entry itself once it
 // has no member left.
 template <typename Index, typename Member>
@@ -53,11 +62,7 @@ void move_member(Index& index, typename Index::value_type*& entry,
     if (same_key && old_live == new_live) return;
     if (same_key) {
         // Only liveness changed: the entry is at hand.
-        if (!entry) return;
-        if (new_live)
-            entry->second.live.insert(member);
-        else
-            entry->second.live.erase(member);
+        if (entry) mark_live(*entry, member, new_live);
         return;
     }
     if (entry) leave(index, entry, member);
@@ -322,13 +327,8 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
 }
 
 void SessionTracker::set_live(Session& session, bool live) {
-    for (IndexEntry* entry : {session.second.named, session.second.waiting}) {
-        if (!entry) continue;
-        if (live)
-            entry->second.live.insert(&session);
-        else
-            entry->second.live.erase(&session);
-    }
+    for (IndexEntry* entry : {session.second.named, session.second.waiting})
+        if (entry) mark_live(*entry, &session, live);
 }
 
 void SessionTracker::reindex(Session& session, const Indexed& before, const SessionState& after) {
