@@ -1,8 +1,11 @@
 #include "app/diagnostics.h"
 
+#include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/sinks/ansicolor_sink.h>
+#include <spdlog/sinks/base_sink.h>
 
 #include <cstdlib>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -17,10 +20,55 @@ struct Filter {
     std::vector<std::pair<std::string, spdlog::level::level_enum>> targets;
 };
 
+// Passes records on to standard error, or keeps the latest of them while
+// held (the monitor's screen owns the terminal then).
+class HoldingSink final : public spdlog::sinks::base_sink<std::mutex> {
+  public:
+    explicit HoldingSink(spdlog::sink_ptr out) : out_(std::move(out)) {}
+
+    void hold() {
+        std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    // Writes what was kept and passes records on again; the number of
+    // records that did not fit.
+    std::size_t release() {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+        for (const auto& msg : kept_) out_->log(msg);
+        kept_.clear();
+        out_->flush();
+        return std::exchange(dropped_, 0);
+    }
+
+  protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        if (!held_) {
+            out_->log(msg);
+            return;
+        }
+        if (kept_.size() == kKept) {
+            kept_.pop_front();
+            ++dropped_;
+        }
+        kept_.emplace_back(msg);
+    }
+    void flush_() override {
+        if (!held_) out_->flush();
+    }
+
+  private:
+    static constexpr std::size_t kKept = 200;
+    spdlog::sink_ptr out_;
+    bool held_ = false;
+    std::deque<spdlog::details::log_msg_buffer> kept_;
+    std::size_t dropped_ = 0;
+};
+
 struct Registry {
     std::mutex mutex;
     Filter filter;
-    spdlog::sink_ptr sink;
+    std::shared_ptr<HoldingSink> sink;
     std::unordered_map<std::string, std::shared_ptr<spdlog::logger>> loggers;
 };
 
@@ -71,7 +119,7 @@ spdlog::level::level_enum level_for(const Filter& f, std::string_view target) {
     return level;
 }
 
-spdlog::sink_ptr make_sink() {
+std::shared_ptr<HoldingSink> make_sink() {
     auto sink = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>();
     std::string_view style =
         std::getenv("TESSLY_LOG_STYLE") ? std::getenv("TESSLY_LOG_STYLE") : "auto";
@@ -82,7 +130,7 @@ spdlog::sink_ptr make_sink() {
     else
         sink->set_color_mode(spdlog::color_mode::automatic);
     sink->set_pattern("[%^%l%$ %n] %v");
-    return sink;
+    return std::make_shared<HoldingSink>(std::move(sink));
 }
 
 }  // namespace
@@ -107,10 +155,27 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
         r.filter = parse_filter(std::getenv("TESSLY_LOG"));
         r.sink = make_sink();
     }
-    auto l = std::make_shared<spdlog::logger>(key, r.sink);
+    auto l = std::make_shared<spdlog::logger>(key, spdlog::sink_ptr(r.sink));
     l->set_level(level_for(r.filter, key));
     r.loggers.emplace(key, l);
     return l;
+}
+
+void hold_diagnostics() {
+    logger("tessly");  // makes sure the sink exists
+    registry().sink->hold();
+}
+
+void release_diagnostics() {
+    std::shared_ptr<HoldingSink> sink;
+    {
+        auto& r = registry();
+        std::lock_guard lock(r.mutex);
+        sink = r.sink;
+    }
+    if (!sink) return;
+    if (const std::size_t dropped = sink->release())
+        logger("tessly")->warn("{} earlier diagnostics were dropped while the screen was up", dropped);
 }
 
 }  // namespace tessly::app

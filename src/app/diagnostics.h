@@ -20,4 +20,11 @@ void init_diagnostics();
 // The logger for a target; created on first use with the configured level.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);
 
+// While a full-screen display owns the terminal, diagnostics written to it
+// would land in the middle of the picture: `hold_diagnostics` keeps them (the
+// latest 200) and `release_diagnostics` writes them out once the terminal is
+// given back.
+void hold_diagnostics();
+void release_diagnostics();
+
 }  // namespace tessly::app

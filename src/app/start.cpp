@@ -3,8 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <fmt/core.h>
-
 #include <iostream>
 
 #include "app/cli/completions.h"
@@ -13,29 +11,12 @@
 #include "app/diagnostics.h"
 #include "app/error.h"
 #include "app/files/list_command.h"
+#include "app/monitor/run_monitor.h"
 #include "app/output/output_sink.h"
 #include "app/query/query_driver.h"
 
 namespace tessly::app {
 namespace {
-
-std::string_view command_name(Command c) {
-    switch (c) {
-        case Command::List:
-            return "list";
-        case Command::Search:
-            return "search";
-        case Command::Read:
-            return "read";
-        case Command::Tail:
-            return "tail";
-        case Command::Monitor:
-            return "monitor";
-        case Command::Completions:
-            return "completions";
-    }
-    return "?";
-}
 
 // The pager serves commands whose output an operator reads page by page.
 bool wants_pager(const Cli& cli) {
@@ -60,7 +41,8 @@ void run_command(Cli& cli, OutputSink& out) {
             run_query(cli, out);
             return;
         case Command::Monitor:
-            throw Error(fmt::format("{} is not implemented yet", command_name(cli.command)));
+            run_monitor(cli.dir, cli.monitor, out);
+            return;
     }
 }
 

@@ -10,10 +10,8 @@ expect_eq "version text" "tessly 0.14.3" "$(cat "$work/out")"
 "$TESSLY" search --level >/dev/null 2>&1; expect_eq "missing value exits 2" 2 $?
 "$TESSLY" --dir "$work/missing" list >/dev/null 2>"$work/err"; expect_eq "unreadable dir exits 1" 1 $?
 expect_contains "unreadable dir message" "$(cat "$work/err")" "tessly: $work/missing: No such file or directory"
-for cmd in "monitor --dump"; do
-    "$TESSLY" --dir "$work" $cmd >/dev/null 2>"$work/err"; expect_eq "$cmd not built yet exits 1" 1 $?
-    expect_eq "$cmd message" "tessly: ${cmd%% *} is not implemented yet" "$(cat "$work/err")"
-done
+"$TESSLY" --dir "$work" monitor --dump >/dev/null 2>"$work/err"; expect_eq "monitor without a log exits 1" 1 $?
+expect_eq "monitor without a log" "tessly: $work/freeswitch.log: not found" "$(cat "$work/err")"
 
 "$TESSLY" --dir "$work" read nope.log >/dev/null 2>"$work/err"; expect_eq "missing file exits 1" 1 $?
 expect_eq "missing file message" "tessly: $work/nope.log: No such file or directory" "$(cat "$work/err")"

@@ -19,6 +19,12 @@ constexpr std::string_view kGrepLong =
     "dumps, SDP) unless --match-blocks is given. That is deliberate: a term found in a dialplan "
     "regex is the configuration mentioning it, not the call. Entries a narrower scope kept out "
     "are counted and reported on stderr at end of run.";
+constexpr std::string_view kMonitorContextLong =
+    "With names to include (default,public), a call stays in the table while its context is "
+    "still unknown and leaves it once a context outside the list is logged: FreeSWITCH names a "
+    "call's context only when the dialplan runs, after the call appeared. With names to exclude "
+    "(-internal,-lab) a call leaves once an excluded context is logged. The first dialplan "
+    "context of the leg counts, compared exactly.";
 constexpr std::string_view kMatchBlocksLong =
     "Widens the pattern scope; see --grep's --help for what it is by default.";
 
@@ -171,9 +177,10 @@ CommandSpec monitor_command(MonitorArgs& m) {
         with_hint(value("", "config", "CONFIG", "Config file path", &m.config), ValueHint::File);
     config.env = "TESSLY_CONFIG";
     c.options.push_back(config);
-    c.options.push_back(value(
-        "", "context", "CTX",
-        "Filter by dialplan context (comma-separated, prefix with - to exclude)", &m.context));
+    c.options.push_back(with_long_help(
+        value("", "context", "CTX",
+              "Filter by dialplan context (comma-separated, prefix with - to exclude)", &m.context),
+        kMonitorContextLong));
     c.options.push_back(flag("", "dump", "Print call table to stdout and exit (no TUI)", &m.dump));
     c.options.push_back(with_hint(
         positional("FILE", "Log file to tail (default: freeswitch.log in --dir)", &m.file),

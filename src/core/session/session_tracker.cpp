@@ -177,7 +177,7 @@ std::shared_ptr<const SessionView> SessionTracker::track_in_place(LogEntry& entr
     return std::shared_ptr<const SessionView>(state, static_cast<const SessionView*>(state.get()));
 }
 
-const SessionView* SessionTracker::track_borrowed(LogEntry& entry) {
+const SessionState* SessionTracker::track_borrowed(LogEntry& entry) {
     Session* session = apply(entry);
     return session ? session->second.state.get() : nullptr;
 }

@@ -63,9 +63,9 @@ class SessionTracker {
     // returns the view of its channel (null when it has no UUID).
     std::shared_ptr<const SessionView> track_in_place(LogEntry& entry);
     // The same for a consumer that looks at the state only until it tracks the next entry: the
-    // view is the tracker's own record, good until the next call that tracks or removes, and
-    // nothing is shared, so the record is never copied on the next change.
-    const SessionView* track_borrowed(LogEntry& entry);
+    // view is the tracker's own record (variables included), good until the next call that
+    // tracks or removes, and nothing is shared, so the record is never copied on the next change.
+    const SessionState* track_borrowed(LogEntry& entry);
 
     const SessionState* session(std::string_view uuid) const;
     std::optional<SessionState> remove_session(std::string_view uuid);
@@ -177,7 +177,7 @@ class SessionTracker {
 // until the stream is asked for the next entry.
 struct BorrowedTrackedEntry {
     LogEntry& entry;
-    const SessionView* view;
+    const SessionState* view;
 };
 
 // A tracker over any entry stream: anything with `std::optional<LogEntry> next()`, or with
