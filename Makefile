@@ -4,10 +4,11 @@ PREFIX ?= /usr/local
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE := build/release
 DEBUG := build/debug
+DEB := build/deb
 DEMO_DIR := $(RELEASE)/demo-logs
 CMAKE_WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all build setup test demo install bench fuzz clean format
+.PHONY: all build setup test demo install uninstall deb bench fuzz clean format
 
 all: build
 
@@ -15,7 +16,7 @@ setup:
 	@scripts/setup
 
 build:
-	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF -DTESSLY_WERROR=OFF >/dev/null
+	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF -DTESSLY_WERROR=OFF >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
 # Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test.
@@ -32,9 +33,30 @@ test: setup
 demo: setup build
 	@scripts/demo $(RELEASE)
 
+# The binary, the man page, the bash, zsh and fish completions and an example configuration
+# under PREFIX (in front of which DESTDIR stages). What was installed is recorded, DESTDIR
+# included, for `make uninstall`.
 install: build
-	@install -D -m 755 $(RELEASE)/tessly $(DESTDIR)$(PREFIX)/bin/tessly
-	@echo "installed $(DESTDIR)$(PREFIX)/bin/tessly"
+	@DESTDIR="$(DESTDIR)" cmake --install $(RELEASE)
+	@sed 's|^|$(DESTDIR)|' $(RELEASE)/install_manifest.txt >$(RELEASE)/installed_files.txt
+	@echo "installed under $(DESTDIR)$(PREFIX); 'make uninstall' removes it"
+
+uninstall:
+	@cmake -DMANIFEST=$(RELEASE)/installed_files.txt -P cmake/uninstall.cmake
+
+# A Debian package of a release build with Debian's hardening flags, checked by lintian:
+# build/deb/tessly_<version>_<arch>.deb.
+deb: setup
+	@flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get $$1; }; \
+	  cmake -S . -B $(DEB) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF -DTESSLY_WERROR=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(flags CPPFLAGS) $$(flags CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(flags LDFLAGS)" >/dev/null
+	@cmake --build $(DEB) -j $(JOBS)
+	@rm -f $(DEB)/*.deb
+	@cd $(DEB) && cpack -G DEB
+	@lintian --fail-on error $(DEB)/*.deb
+	@echo "built $$(ls $(DEB)/*.deb)"
 
 bench: setup
 	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTESSLY_TESTS=OFF -DTESSLY_BENCH=ON >/dev/null

@@ -5,8 +5,6 @@ source "$(dirname "$0")/lib.sh"
 # --- exit statuses
 "$TESSLY" >/dev/null 2>"$work/err"; expect_eq "no command exits 2" 2 $?
 expect_contains "missing command message" "$(cat "$work/err")" "a subcommand is required but one was not provided"
-"$TESSLY" --version >"$work/out"; expect_eq "version exits 0" 0 $?
-expect_eq "version text" "tessly 0.14.3" "$(cat "$work/out")"
 "$TESSLY" search --level >/dev/null 2>&1; expect_eq "missing value exits 2" 2 $?
 "$TESSLY" --dir "$work/missing" list >/dev/null 2>"$work/err"; expect_eq "unreadable dir exits 1" 1 $?
 expect_contains "unreadable dir message" "$(cat "$work/err")" "tessly: $work/missing: No such file or directory"

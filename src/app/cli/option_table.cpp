@@ -1,6 +1,6 @@
 #include "app/cli/option_table.h"
 
-#include "core/version.h"
+#include "app/build_info.h"
 
 namespace tessly::app {
 namespace {
@@ -200,7 +200,7 @@ CommandSpec completions_command(std::string& shell) {
 }  // namespace
 
 ProgramSpec program_spec(Cli& cli) {
-    ProgramSpec p{"tessly", core::version(), "FreeSWITCH log file query tool", {}, {}};
+    ProgramSpec p{"tessly", version_text(), "FreeSWITCH log file query tool", {}, {}};
     OptionSpec dir =
         with_hint(value("", "dir", "DIR", "Log directory", &cli.dir), ValueHint::Directory);
     dir.default_value = "/var/log/freeswitch";

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "app/build_info.h"
+
 namespace tessly::app {
 namespace {
 
@@ -100,7 +102,12 @@ TEST(Parser, SyntaxErrorsExitWithTwo) {
 TEST(Parser, HelpAndVersionExitWithZero) {
     auto version = parse({"--version"});
     EXPECT_EQ(version.result.exit_status, 0);
-    EXPECT_EQ(version.out, "tessly 0.14.3\n");
+    // The commit is there when the build came from a git checkout.
+    const std::string commit(build_commit());
+    EXPECT_EQ(version.out,
+              "tessly " TESSLY_VERSION + (commit.empty() ? "" : " (" + commit + ")") + "\n");
+    EXPECT_TRUE(commit.empty() || commit.find_first_not_of("0123456789abcdef") == std::string::npos)
+        << commit;
 
     auto help = parse({"--help"});
     EXPECT_EQ(help.result.exit_status, 0);
