@@ -20,13 +20,14 @@ tm() { tmux -L "$sock" -f /dev/null "$@"; }
 trap 'tm kill-server 2>/dev/null' EXIT
 pane="monitor:0.0"
 
-# Starts the monitor in a fresh session COLS x ROWS; its exit status lands in $work/status.
-start() { # cols rows
+# Starts the monitor in a fresh session COLS x ROWS on the log directory DIR (default $logs);
+# its exit status lands in $work/status.
+start() { # cols rows [dir]
     rm -f "$work/status"
     tm kill-session -t monitor 2>/dev/null
     tm new-session -d -s monitor -x "$1" -y "$2" -e LC_ALL=C.UTF-8 \
         -e TESSLY_CONFIG="$work/config.yaml" \
-        "$TESSLY --dir '$logs' monitor; echo \$? >'$work/status'; sleep 600"
+        "$TESSLY --dir '${3:-$logs}' monitor; echo \$? >'$work/status'; sleep 600"
     wait_for "active call" || fail "monitor started"
 }
 screen() { tm capture-pane -p -t "$pane"; }
@@ -215,5 +216,40 @@ tm resize-window -t monitor -x 120 -y 40
 wait_for "│A-Leg    B-Leg" || fail "a resize is picked up"
 keys q
 expect_eq "small screen run exits 0" 0 "$(wait_status)"
+
+# --- rotation under the monitor: the table stays, and calls in the new file show up, also
+# ending calls that began before the switch
+rot="$work/rotated"
+mkdir -p "$rot"
+"$LOGGEN" --dir "$rot" --files 1 --size 200K --seed 21 --no-truncate --bad-utf8-rate 0 >/dev/null
+start 120 40 "$rot"
+wait_for "tessly monitor - " || fail "monitor on the rotating log"
+sleep 1
+calls=$(count)
+top=$(screen | sed -n '4p' | sed 's/^│//' | cut -c1-8)
+top_uuid=$(grep -m1 -oE "^$top[0-9a-f-]{28} " "$rot/freeswitch.log" | tr -d ' ')
+fresh() { # uuid: a new call's first line
+    printf '%s %s [NOTICE] switch_channel.c:1 New Channel sofia/internal/1077@10.0.0.7 [%s]\n' \
+        "$1" "$(stamp)" "$1"
+}
+# As mod_logfile rotates: rename, then a new file under the old name.
+mv "$rot/freeswitch.log" "$rot/freeswitch.log.2024-03-05-09-00-00"
+sleep 0.3
+{
+    fresh "f1f1f1f1-7777-4777-8777-777777777777"
+    printf '%s %s [NOTICE] switch_channel.c:1 Hangup sofia/internal/1000@10.0.0.1 [CS_EXECUTE] [NORMAL_CLEARING]\n' \
+        "$top_uuid" "$(stamp)"
+} >"$rot/freeswitch.log"
+wait_for "│f1f1f1f1 " || fail "a call in the new file appears after a rename"
+wait_for " tessly monitor - $calls active call" || fail "the table is kept across the rename"
+screen_sgr | grep "$top" | grep -qE "$grey" || fail "a call from before the rename ends in the new file"
+# As logrotate's copytruncate does: copy, then empty the file in place and write on.
+cp "$rot/freeswitch.log" "$rot/freeswitch.log.2024-03-05-09-10-00"
+: >"$rot/freeswitch.log"
+fresh "f2f2f2f2-8888-4888-8888-888888888888" >>"$rot/freeswitch.log"
+wait_for "│f2f2f2f2 " || fail "a call appears after copytruncate"
+wait_for " tessly monitor - $((calls + 1)) active call" || fail "the table is kept across copytruncate"
+keys q
+expect_eq "rotation run exits 0" 0 "$(wait_status)"
 
 finish
