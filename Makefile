@@ -62,6 +62,7 @@ bench: setup
 	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DTESSLY_TESTS=OFF -DTESSLY_BENCH=ON >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 	@bench/compare.sh $(RELEASE)
+	@bench/monitor.sh $(RELEASE)
 
 # libFuzzer targets need clang; each runs for FUZZ_SECONDS (default 60). Only the fuzz targets
 # (and the core library they link) are built: the program itself is not needed for fuzzing.

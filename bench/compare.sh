@@ -95,6 +95,7 @@ candidate dir-needle "tessly search -u" "$rotated_bytes" "$tessly --dir $rotated
 candidate dir-needle "tessly search PATTERN" "$rotated_bytes" "$tessly --dir $rotated search -y $needle"
 candidate file-needle "tessly read --fgrep" "$single_bytes" "$tessly read $single --fgrep $single_needle"
 candidate file-lines "tessly read --stats" "$single_bytes" "$tessly read $single --stats"
+candidate file-lines "tessly monitor --dump" "$single_bytes" "$tessly --dir $data monitor --dump $single"
 candidate file-scan "tessly read -u" "$single_bytes" \
     "$tessly --color never read $single -u $single_needle 2>/dev/null"
 candidate file-scan "tessly read --stats" "$single_bytes" "$tessly read $single --stats 2>/dev/null"

@@ -161,10 +161,13 @@ keys Enter Escape
 [[ "$(screen)" != *"┌ Select Leg"* ]] || fail "Esc closes a popup"
 
 # --- q: status 0, the alternate screen left
+# Some generated callers have Latin-1 names: the warnings about them wait for the screen to close.
+[[ "$(screen)" != *"[warning"* ]] || fail "no diagnostics over the table"
 keys q
 expect_eq "q exits 0" 0 "$(wait_status)"
 expect_eq "alternate screen left" 0 "$(tm display -p -t "$pane" '#{alternate_on}')"
 [[ "$(screen)" != *"A-Leg    B-Leg"* ]] || fail "the table is gone after q"
+expect_contains "diagnostics shown after the screen" "$(screen)" "[warning tessly::files] invalid UTF-8"
 
 # Waits until a fresh monitor has replayed the whole log: its top row is the dump's.
 loaded() { wait_for "│$(dump_row 0) " || fail "the monitor read the log"; }

@@ -70,15 +70,21 @@ class Channel {
         }
         ~Receiver() { close(); }
 
-        // Appends every waiting item to `out`, in order, without waiting for more.
-        void drain(std::vector<T>& out) {
+        // Hands every waiting item to `take`, in order, without waiting for more. The
+        // items are taken out under the lock in one swap; `take` runs without it.
+        template <class Take>
+        void drain_each(Take take) {
             if (!state_) return;
             std::deque<T> taken;
             {
                 std::lock_guard lock(state_->mutex);
                 taken.swap(state_->items);
             }
-            for (T& item : taken) out.push_back(std::move(item));
+            for (T& item : taken) take(std::move(item));
+        }
+        // Appends every waiting item to `out`, in order.
+        void drain(std::vector<T>& out) {
+            drain_each([&](T&& item) { out.push_back(std::move(item)); });
         }
         // True once the sender is gone and nothing is left to take.
         bool closed() const {

@@ -53,17 +53,15 @@ Reader::Reader(std::vector<MonitorSource> sources, UpdateSender updates, ForgetR
       forget_(std::move(forget)) {}
 
 void Reader::forget_sessions() {
-    forgotten_.clear();
-    forget_.drain(forgotten_);
-    for (std::string& uuid : forgotten_) {
+    forget_.drain_each([&](std::string&& uuid) {
         stream_.remove_session(uuid);
-        if (!recent_.insert(uuid).second) continue;
+        if (!recent_.insert(uuid).second) return;
         recent_order_.push_back(std::move(uuid));
         if (recent_order_.size() > kRememberedDrops) {
             recent_.erase(recent_order_.front());
             recent_order_.pop_front();
         }
-    }
+    });
 }
 
 void Reader::drop_again(const core::LogEntry& entry, UpdateKind kind) {

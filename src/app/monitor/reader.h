@@ -46,7 +46,6 @@ class Reader {
     core::TrackedEntryStream<core::EntryStream> stream_;
     UpdateSender updates_;
     ForgetReceiver forget_;
-    std::vector<std::string> forgotten_;  // scratch
     std::deque<std::string> recent_order_;
     std::unordered_set<std::string> recent_;
 };

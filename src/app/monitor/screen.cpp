@@ -23,7 +23,7 @@ namespace tessly::app {
 namespace {
 
 constexpr int kPollMilliseconds = 100;
-constexpr int kEscapeDelayMilliseconds = 25;
+constexpr int kEscapeDelayMilliseconds = 100;
 constexpr std::size_t kSelectLegWidth = 30;
 constexpr std::size_t kActionsWidth = 60;
 
@@ -192,7 +192,8 @@ std::unique_ptr<Terminal> Terminal::start() {
     t->impl_ = std::make_unique<Impl>();
     Impl& impl = *t->impl_;
     impl.utf8 = std::strcmp(::nl_langinfo(CODESET), "UTF-8") == 0;
-    // Esc alone must close a popup at once, not after ncurses' default second.
+    // Esc alone must close a popup without ncurses' default second of waiting, yet an arrow
+    // key's sequence arriving in pieces over a slow link must not read as Esc and quit.
     ::set_escdelay(kEscapeDelayMilliseconds);
     impl.screen = ::newterm(nullptr, stdout, stdin);
     if (!impl.screen) {
@@ -291,12 +292,9 @@ void Terminal::draw(const CallTable& table, ScreenState& state, const std::vecto
 
 KeyOutcome run_screen(Terminal& terminal, CallTable& table, ScreenState& state,
                       UpdateReceiver& updates, const std::vector<Tool>& tools) {
-    std::vector<RowUpdate> waiting;
     for (;;) {
-        waiting.clear();
-        updates.drain(waiting);
         const auto now = MonitorClock::now();
-        for (const RowUpdate& update : waiting) table.apply_update(update, now);
+        updates.drain_each([&](RowUpdate&& update) { table.apply_update(update, now); });
         table.expire_lingering(now);
         terminal.draw(table, state, tools);
         const std::optional<Key> key = terminal.read_key(kPollMilliseconds);

@@ -125,6 +125,15 @@ TEST(CallTable, EndedRowsLingerOnTheMonitorClock) {
     EXPECT_EQ(table->selected(), std::nullopt);
 }
 
+TEST(CallTable, LingerLongerThanTheClockReaches) {
+    auto [table, forgotten] = table_with({}, app::linger_of_seconds(UINT64_MAX));
+    table->apply_update(update(kA, kTime1, UpdateKind::NewChannel), kT0);
+    table->apply_update(update(kA, kTime2, UpdateKind::Ended), kT0);
+    table->expire_lingering(kT0 + 24h * 365 * 100);
+    EXPECT_EQ(table->size(), 1u);
+    EXPECT_EQ(app::linger_of_seconds(30), 30s);
+}
+
 TEST(CallTable, ZeroLingerDropsAtTheNextCycle) {
     auto [table, forgotten] = table_with({}, 0s);
     table->apply_update(update(kA, kTime1, UpdateKind::NewChannel), kT0);

@@ -113,6 +113,16 @@ TEST(Config, Values) {
             << n.yaml;
 }
 
+TEST(Config, ShippedExampleReads) {
+    NoConfigEnv clean;
+    const std::string example =
+        std::string(TESSLY_TEST_DATA) + "/../../packaging/examples/config.yaml";
+    const Config c = app::load_config(example);
+    EXPECT_EQ(c.monitor.hangup_linger_seconds, 300u);
+    ASSERT_FALSE(c.tools.empty());
+    EXPECT_NE(c.tools.front().command.find("{{uuid}}"), std::string::npos);
+}
+
 TEST(Config, ErrorTexts) {
     const struct {
         const char* yaml;
