@@ -175,7 +175,8 @@ void release_diagnostics() {
     }
     if (!sink) return;
     if (const std::size_t dropped = sink->release())
-        logger("tessly")->warn("{} earlier diagnostics were dropped while the screen was up", dropped);
+        logger("tessly")->warn("{} earlier diagnostics were dropped while the screen was up",
+                               dropped);
 }
 
 }  // namespace tessly::app
