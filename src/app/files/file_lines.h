@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -10,21 +11,32 @@
 
 namespace tessly::app {
 
+// Whether a source tells about the problems of its input (read errors, a
+// file that cannot be opened). A first pass over files that the scan reads
+// again stays silent, so that each problem is told once.
+enum class Reporting : std::uint8_t { Tell, Silent };
+
 // The lines of a file or of standard input, read to the end. A read error is
-// logged ("read error: ...") and ends the source like the end of the input.
+// logged ("{name}: read error: ...") and ends the source as failed.
 class FileLines final : public LogSource {
   public:
-    explicit FileLines(std::unique_ptr<ByteReader> reader);
+    FileLines(std::unique_ptr<ByteReader> reader, std::string name,
+              Reporting reporting = Reporting::Tell);
     Pulled pull() override;
+    bool failed() const override { return failed_; }
 
   private:
     std::unique_ptr<ByteReader> reader_;
+    std::string name_;  // the path, or "-" for standard input
+    Reporting reporting_;
     std::string storage_;  // a line that needed U+FFFD replacements
     bool ended_ = false;
+    bool failed_ = false;
 };
 
 // The lines of a file, decompressed when its name ends in ".xz".
-Opened<FileLines> open_lines(const std::filesystem::path& path);
+Opened<FileLines> open_lines(const std::filesystem::path& path,
+                             Reporting reporting = Reporting::Tell);
 
 // The lines of standard input (never decompressed). Standard input is not
 // closed with the source.
@@ -32,18 +44,22 @@ std::unique_ptr<FileLines> stdin_lines();
 
 // A file opened only when first pulled and closed as soon as it ends, so a
 // search over many files holds one open at a time. A file that cannot be
-// opened is skipped with a warning and reads as empty.
+// opened is skipped with a warning and reads as empty; it counts as failed.
 class LazyFileLines final : public LogSource {
   public:
-    explicit LazyFileLines(std::filesystem::path path);
+    explicit LazyFileLines(std::filesystem::path path, Reporting reporting = Reporting::Tell);
     Pulled pull() override;
+    bool failed() const override { return failed_; }
 
   private:
     std::filesystem::path path_;
+    Reporting reporting_;
     std::unique_ptr<FileLines> lines_;
     bool ended_ = false;
+    bool failed_ = false;
 };
 
-std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path);
+std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path,
+                                          Reporting reporting = Reporting::Tell);
 
 }  // namespace tessly::app

@@ -240,6 +240,7 @@ Pulled ReplayFollower::pull() {
     if (replay_) {
         const Pulled pulled = replay_->pull();
         if (pulled.status != PullStatus::End) return pulled;
+        replay_failed_ = replay_->failed();
         replay_.reset();
     }
     return follow_next(*follow_);
@@ -315,7 +316,8 @@ Opened<ReplayFollower> open_replay(const std::filesystem::path& path) {
         // The replay hands out the complete lines; the follower starts after them.
         input = std::make_unique<FdInput>(replay_fd.release(), true, 0, end);
     }
-    auto replay = std::make_unique<FileLines>(std::make_unique<ByteReader>(std::move(input)));
+    auto replay =
+        std::make_unique<FileLines>(std::make_unique<ByteReader>(std::move(input)), path.string());
     return Opened<ReplayFollower>::ok(
         std::make_unique<ReplayFollower>(std::move(replay), std::move(follow.value)));
 }

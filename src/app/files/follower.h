@@ -30,7 +30,7 @@ struct FollowReader {
     std::string storage;    // decoded text that needed replacements
     bool line_out = false;  // `partial` holds the line handed out last
     bool idle_told = false;
-    bool ended = false;
+    bool ended = false;        // after a read error
     bool replaced = false;     // the path names another file; this one is read to its end first
     bool open_warned = false;  // the file now at the path could not be opened, and that was said
     std::chrono::milliseconds poll_interval{250};
@@ -57,6 +57,7 @@ class TailFollower final : public LogSource {
   public:
     TailFollower(std::vector<std::string> history, std::unique_ptr<FollowReader> follow);
     Pulled pull() override;
+    bool failed() const override { return follow_->ended; }
     void set_poll_interval(std::chrono::milliseconds interval) {
         follow_->poll_interval = interval;
     }
@@ -72,12 +73,16 @@ class ReplayFollower final : public LogSource {
   public:
     ReplayFollower(std::unique_ptr<FileLines> replay, std::unique_ptr<FollowReader> follow);
     Pulled pull() override;
+    // The replay's read error is reported and the follower goes on with
+    // what is appended; it still counts as a failure of the input.
+    bool failed() const override { return replay_failed_ || follow_->ended; }
     void set_poll_interval(std::chrono::milliseconds interval) {
         follow_->poll_interval = interval;
     }
 
   private:
     std::unique_ptr<FileLines> replay_;
+    bool replay_failed_ = false;
     std::unique_ptr<FollowReader> follow_;
 };
 

@@ -183,6 +183,7 @@ void search_command(const Cli& cli, OutputSink& sink) {
     if (tally.matched == 0) no_match_note(cli);
     report_kept_out(filter, scope_label(s), s.related, tally.kept_out);
     print_summary(tally, s.filter.stats, s.filter.unclassified);
+    if (tally.failed_inputs > 0) throw InputFailed{};
 }
 
 }  // namespace tessly::app

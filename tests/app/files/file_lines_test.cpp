@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <fmt/core.h>
+
 #include <string>
 #include <vector>
 
@@ -92,10 +94,11 @@ TEST(FileLines, XzFailuresEndTheSourceWithAnError) {
         const Lines lines = read_all(dir / c.name);
         const Lines records = log.records();
         ASSERT_EQ(records.size(), 1u) << c.name;
+        const std::string prefix = "error: " + (dir / c.name).string() + ": read error: ";
         if (!c.error.empty()) {
-            EXPECT_EQ(records[0], "error: read error: " + c.error) << c.name;
+            EXPECT_EQ(records[0], prefix + c.error) << c.name;
         }
-        EXPECT_EQ(records[0].rfind("error: read error: ", 0), 0u) << c.name;
+        EXPECT_EQ(records[0].rfind(prefix, 0), 0u) << c.name;
         if (c.all_lines) {
             EXPECT_EQ(lines.size(), 2000u) << c.name;
         } else if (std::string(c.name) == "truncated.xz") {
@@ -109,6 +112,52 @@ TEST(FileLines, XzFailuresEndTheSourceWithAnError) {
             EXPECT_TRUE(lines.empty()) << c.name;
         }
     }
+}
+
+// The scan ends the run with status 1 when an input could not be read to its end.
+TEST(FileLines, ABrokenInputIsKnownAfterItsEnd) {
+    ScratchDir dir;
+    write_file(dir / "good.log", "one\ntwo\n");
+    const std::string xz = xz_compress("one\ntwo\n");
+    write_file(dir / "cut.xz", xz.substr(0, xz.size() - 8));
+    std::filesystem::create_directory(dir / "a-directory");
+    struct Case {
+        const char* name;
+        bool lazy;
+        bool failed;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"good.log", false, false, ""},
+        {"good.log", true, false, ""},
+        {"cut.xz", false, true, "error: {}: read error: premature eof"},
+        {"cut.xz", true, true, "error: {}: read error: premature eof"},
+        {"a-directory", false, true, "error: {}: read error: Is a directory"},
+        {"missing.log", true, true, "warning: skipping {}: open failed: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir / c.name).string();
+        std::unique_ptr<tessly::app::LogSource> source;
+        if (c.lazy) {
+            source = lazy_lines(dir / c.name);
+        } else {
+            auto opened = open_lines(dir / c.name);
+            ASSERT_TRUE(opened) << c.name;
+            source = std::move(opened.value);
+        }
+        LogCapture log;
+        drain(*source);
+        EXPECT_EQ(source->failed(), c.failed) << c.name << (c.lazy ? " (lazy)" : "");
+        const Lines expected =
+            c.message.empty() ? Lines{} : Lines{fmt::format(fmt::runtime(c.message), path)};
+        EXPECT_EQ(log.records(), expected) << c.name;
+    }
+    // A first pass over files the scan reads again tells nothing, but still knows.
+    LogCapture log;
+    auto silent = lazy_lines(dir / "missing.log", tessly::app::Reporting::Silent);
+    drain(*silent);
+    EXPECT_TRUE(silent->failed());
+    EXPECT_EQ(log.records(), Lines{});
 }
 
 TEST(FileLines, ReplacesInvalidUtf8WarningOnlyForInvalidLines) {
