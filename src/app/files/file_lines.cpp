@@ -10,32 +10,37 @@
 namespace tessly::app {
 
 FileLines::FileLines(std::unique_ptr<ByteReader> reader, std::string name, Reporting reporting)
-    : reader_(std::move(reader)), name_(std::move(name)), reporting_(reporting) {}
+    : reader_(std::move(reader)), name_(name), reporting_(reporting), invalid_utf8_(name) {}
+
+void FileLines::end_of_input() {
+    ended_ = true;
+    if (reporting_ == Reporting::Tell) invalid_utf8_.finish();
+}
 
 Pulled FileLines::pull() {
     if (ended_) return Pulled::end();
     const ReadResult read = reader_->read_line();
     if (!read.ok()) {
+        end_of_input();
         if (reporting_ == Reporting::Tell)
             logger("tessly::files")->error("{}: read error: {}", name_, *read.error);
-        ended_ = failed_ = true;
+        failed_ = true;
         return Pulled::end();
     }
     if (read.bytes.empty()) {
-        ended_ = true;
+        end_of_input();
         return Pulled::end();
     }
+    ++line_;
     if (read.valid_utf8) {
         std::string_view text = read.bytes;
         if (text.back() == '\n') text.remove_suffix(1);
         return Pulled::of(text);
     }
     const core::DecodedLine decoded = core::decode_line(read.bytes, storage_);
-    if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
-        logger("tessly::files")
-            ->warn("invalid UTF-8 byte at offset {}, recovered with U+FFFD",
-                   decoded.decoding.offset);
-    }
+    if (decoded.decoding.status == core::LineDecoding::Status::Invalid &&
+        reporting_ == Reporting::Tell)
+        invalid_utf8_.note(line_, decoded.decoding.offset);
     return Pulled::of(decoded.text);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/files/byte_reader.h"
+#include "app/files/invalid_utf8_report.h"
 #include "app/files/log_source.h"
 #include "app/files/opened.h"
 
@@ -17,21 +18,28 @@ namespace tessly::app {
 enum class Reporting : std::uint8_t { Tell, Silent };
 
 // The lines of a file or of standard input, read to the end. A read error is
-// logged ("{name}: read error: ...") and ends the source as failed.
+// logged ("{name}: read error: ...") and ends the source as failed. Lines
+// that are not valid UTF-8 are recovered with U+FFFD and reported (see
+// InvalidUtf8Report).
 class FileLines final : public LogSource {
   public:
     FileLines(std::unique_ptr<ByteReader> reader, std::string name,
               Reporting reporting = Reporting::Tell);
     Pulled pull() override;
     bool failed() const override { return failed_; }
+    std::uint64_t lines_read() const { return line_; }
 
   private:
     std::unique_ptr<ByteReader> reader_;
     std::string name_;  // the path, or "-" for standard input
     Reporting reporting_;
-    std::string storage_;  // a line that needed U+FFFD replacements
+    InvalidUtf8Report invalid_utf8_;
+    std::uint64_t line_ = 0;  // of the last line handed out, counted from 1
+    std::string storage_;     // a line that needed U+FFFD replacements
     bool ended_ = false;
     bool failed_ = false;
+
+    void end_of_input();
 };
 
 // The lines of a file, decompressed when its name ends in ".xz".

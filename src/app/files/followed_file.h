@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/files/byte_input.h"
@@ -42,6 +43,9 @@ class FollowedFile final : public ByteInput {
 
     // Reads the file again from its start.
     void restart();
+
+    // The number of line feeds before `offset`, or nothing on a read error.
+    std::optional<std::uint64_t> line_feeds_before(std::uint64_t offset) const;
 
   private:
     // Bytes kept from the end of what was read; a log line is longer than

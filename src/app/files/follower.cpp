@@ -98,13 +98,22 @@ void stop(FollowReader& f, const std::string& error) {
 
 // A complete line (or the last line of a file left behind) as text.
 Pulled hand_out(FollowReader& f, std::string_view bytes) {
+    ++f.lines;
     const core::DecodedLine decoded = core::decode_line(bytes, f.storage);
     if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
-        logger("tessly::files")
-            ->warn("invalid UTF-8 byte at offset {} while tailing {}, recovered with U+FFFD",
-                   decoded.decoding.offset, f.path);
+        f.invalid_utf8.note(f.invalid_utf8.shows_next() ? f.line_number() : 0,
+                            decoded.decoding.offset);
     }
     return Pulled::of(decoded.text);
+}
+
+// The file being read starts afresh at its first line: another file at the
+// path, or the same one truncated.
+void count_from_start(FollowReader& f) {
+    f.invalid_utf8.finish();
+    f.start_offset = 0;
+    f.lines_before_start = 0;
+    f.lines = 0;
 }
 
 enum class PathState { Same, Missing, Replaced };
@@ -117,11 +126,10 @@ PathState path_state(const FollowReader& f) {
 
 enum class Moved { Not, Back, On };
 
-// Moves on to the file the path names now, from its start. Not while it
-// cannot be opened (gone again, or not readable: said once); Back when the
-// path names the file being read again.
-Moved follow_new_file(FollowReader& f) {
-    int fd = -1;
+// Opens the file the path names now into `fd`. Not while it cannot be opened
+// (gone again, or not readable: said once); Back when the path names the file
+// being read again.
+Moved open_replacement(FollowReader& f, int& fd) {
     do fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
@@ -138,13 +146,19 @@ Moved follow_new_file(FollowReader& f) {
     if (::fstat(fd, &st) == 0 && f.file->is(st)) {
         // Moved away and back: still the file being read.
         ::close(fd);
+        fd = -1;
         return Moved::Back;
     }
+    return Moved::On;
+}
+
+// Reads the new file `fd` from its start from now on.
+void switch_to(FollowReader& f, int fd) {
     logger("tessly::files")->debug("{} was replaced, following the new file", f.path);
     auto file = std::make_unique<FollowedFile>(fd, 0);
     f.file = file.get();
     f.reader = ByteReader(std::move(file), kFollowBuffer);
-    return Moved::On;
+    count_from_start(f);
 }
 
 }  // namespace
@@ -152,7 +166,19 @@ Moved follow_new_file(FollowReader& f) {
 FollowReader::FollowReader(std::string path_text, int fd, std::uint64_t offset)
     : path(std::move(path_text)),
       file(new FollowedFile(fd, offset)),
-      reader(std::unique_ptr<ByteInput>(file), kFollowBuffer) {}
+      reader(std::unique_ptr<ByteInput>(file), kFollowBuffer),
+      start_offset(offset),
+      invalid_utf8(path) {}
+
+FollowReader::~FollowReader() {
+    if (next_fd >= 0) ::close(next_fd);
+    invalid_utf8.finish();
+}
+
+std::uint64_t FollowReader::line_number() {
+    if (!lines_before_start) lines_before_start = file->line_feeds_before(start_offset);
+    return lines_before_start.value_or(0) + lines;
+}
 
 Pulled follow_next(FollowReader& f) {
     if (f.ended) return Pulled::end();
@@ -160,6 +186,7 @@ Pulled follow_next(FollowReader& f) {
         f.partial.clear();
         f.line_out = false;
     }
+    if (f.next_fd >= 0) switch_to(f, std::exchange(f.next_fd, -1));
     for (;;) {
         const ReadResult read = f.reader.read_line();
         if (!read.ok()) {
@@ -176,15 +203,23 @@ Pulled follow_next(FollowReader& f) {
                 f.partial.clear();
                 f.file->restart();
                 f.replaced = false;
+                count_from_start(f);
                 continue;
             }
             if (f.replaced) {
                 // Read to its end after the path moved on: nothing more will
                 // come to the old file.
-                const Moved moved = follow_new_file(f);
-                if (moved != Moved::Not) {
-                    f.replaced = false;
-                    if (moved == Moved::Back || f.partial.empty()) continue;
+                int fd = -1;
+                const Moved moved = open_replacement(f, fd);
+                if (moved != Moved::Not) f.replaced = false;
+                if (moved == Moved::Back) continue;
+                if (moved == Moved::On) {
+                    if (f.partial.empty()) {
+                        switch_to(f, fd);
+                        continue;
+                    }
+                    // The old file's last line goes first, counted in its file.
+                    f.next_fd = fd;
                     f.line_out = true;
                     return hand_out(f, f.partial);
                 }
@@ -208,6 +243,7 @@ Pulled follow_next(FollowReader& f) {
         }
         std::string_view bytes = read.bytes;
         if (f.partial.empty() && read.valid_utf8) {
+            ++f.lines;
             bytes.remove_suffix(1);
             return Pulled::of(bytes);
         }
@@ -241,6 +277,7 @@ Pulled ReplayFollower::pull() {
         const Pulled pulled = replay_->pull();
         if (pulled.status != PullStatus::End) return pulled;
         replay_failed_ = replay_->failed();
+        follow_->lines_before_start = replay_->lines_read();
         replay_.reset();
     }
     return follow_next(*follow_);
@@ -270,22 +307,34 @@ Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t 
         const std::uint64_t limit = end > start ? end - start : 0;
         ByteReader reader(std::make_unique<FdInput>(fd.release(), true, start, limit));
         std::string storage;
+        // The offset of the first ill-formed byte of each line that has one.
+        std::vector<std::pair<std::size_t, std::size_t>> invalid;
         for (;;) {
             const ReadResult read = reader.read_line();
             if (!read.ok()) return Opened<TailFollower>::fail(*read.error);
             if (read.bytes.empty()) break;
             const core::DecodedLine decoded = core::decode_line(read.bytes, storage);
-            if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
-                logger("tessly::files")
-                    ->warn("invalid UTF-8 byte at offset {}, recovered with U+FFFD",
-                           decoded.decoding.offset);
-            }
+            if (decoded.decoding.status == core::LineDecoding::Status::Invalid)
+                invalid.emplace_back(history.size(), decoded.decoding.offset);
             history.emplace_back(decoded.text);
         }
+        // Every line read ended in a line feed before `end`.
+        const std::size_t read_count = history.size();
         // Starting mid-file, the first line read is most likely a piece of one.
-        if (start > 0 && !history.empty()) history.erase(history.begin());
-        if (history.size() > lines) {
-            history.erase(history.begin(), history.end() - static_cast<std::ptrdiff_t>(lines));
+        std::size_t first = start > 0 && !history.empty() ? 1 : 0;
+        if (history.size() - first > lines) first = history.size() - lines;
+        history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(first));
+        // Warnings for the lines shown; numbering them counts the lines before the window.
+        FollowReader& f = *follow.value;
+        for (const auto& [index, offset] : invalid) {
+            if (index < first) continue;
+            if (f.invalid_utf8.shows_next() && !f.lines_before_start) {
+                const auto before = f.file->line_feeds_before(start);
+                if (before) f.lines_before_start = *before + read_count;
+            }
+            const std::uint64_t window_start =
+                f.lines_before_start ? *f.lines_before_start - read_count : 0;
+            f.invalid_utf8.note(window_start + index + 1, offset);
         }
     }
 

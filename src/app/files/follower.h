@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/files/byte_reader.h"
 #include "app/files/file_lines.h"
 #include "app/files/followed_file.h"
+#include "app/files/invalid_utf8_report.h"
 #include "app/files/log_source.h"
 #include "app/files/opened.h"
 
@@ -22,10 +24,23 @@ namespace tessly::app {
 // read to its end.
 struct FollowReader {
     FollowReader(std::string path, int fd, std::uint64_t offset);
+    ~FollowReader();
+    FollowReader(const FollowReader&) = delete;
+    FollowReader& operator=(const FollowReader&) = delete;
+
+    // The number of the line handed out last, counted from 1 in the file
+    // being read. The lines before the starting offset are counted on first
+    // need (only for a warning), reading that part of the file once.
+    std::uint64_t line_number();
 
     std::string path;    // followed, and named in messages
     FollowedFile* file;  // the file being read; owned by `reader`
     ByteReader reader;
+    int next_fd = -1;            // the new file, read once the old one's last line is handed out
+    std::uint64_t start_offset;  // where `lines` starts counting
+    std::optional<std::uint64_t> lines_before_start;  // line feeds before `start_offset`
+    std::uint64_t lines = 0;                          // lines handed out since then
+    InvalidUtf8Report invalid_utf8;
     std::string partial;    // bytes of a line whose line feed has not come yet
     std::string storage;    // decoded text that needed replacements
     bool line_out = false;  // `partial` holds the line handed out last

@@ -162,12 +162,43 @@ TEST(FileLines, ABrokenInputIsKnownAfterItsEnd) {
 
 TEST(FileLines, ReplacesInvalidUtf8WarningOnlyForInvalidLines) {
     ScratchDir dir;
-    write_file(dir / "bad.log", "abc\xE2\x82\nhello\xFFworld\nfine\n");
+    const std::string path = (dir / "bad.log").string();
+    write_file(path, "abc\xE2\x82\nhello\xFFworld\nfine\nJos\xE9 Mu\xF1oz\n");
     LogCapture log;
-    EXPECT_EQ(read_all(dir / "bad.log"),
-              (Lines{"abc\xEF\xBF\xBD", "hello\xEF\xBF\xBDworld", "fine"}));
-    EXPECT_EQ(log.records(),
-              (Lines{"warning: invalid UTF-8 byte at offset 5, recovered with U+FFFD"}));
+    EXPECT_EQ(read_all(path), (Lines{"abc\xEF\xBF\xBD", "hello\xEF\xBF\xBDworld", "fine",
+                                     "Jos\xEF\xBF\xBD Mu\xEF\xBF\xBDoz"}));
+    // The line cut short at its end is a cut of the write buffer: no news.
+    EXPECT_EQ(
+        log.records(),
+        (Lines{"warning: " + path + ":2: invalid UTF-8 byte at offset 5, recovered with U+FFFD",
+               "warning: " + path + ":4: invalid UTF-8 byte at offset 3, recovered with U+FFFD"}));
+}
+
+// A file full of Latin-1 names: five warnings, then the count of the rest at the file's end.
+TEST(FileLines, InvalidUtf8WarningsStopAfterFivePerFile) {
+    ScratchDir dir;
+    struct Case {
+        int bad_lines;
+        std::string last;  // the last warning
+    };
+    const Case cases[] = {
+        {5, ":10: invalid UTF-8 byte at offset 17, recovered with U+FFFD"},
+        {6, ": 1 more line with invalid UTF-8, recovered with U+FFFD"},
+        {40, ": 35 more lines with invalid UTF-8, recovered with U+FFFD"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (dir / ("latin1-" + std::to_string(c.bad_lines))).string();
+        std::string text;
+        for (int i = 0; i < c.bad_lines; ++i) text += "fine\nCaller-Name: Fran\xE7ois\n";
+        write_file(path, text);
+        LogCapture log;
+        EXPECT_EQ(read_all(path).size(), 2u * c.bad_lines);
+        const Lines records = log.records();
+        ASSERT_EQ(records.size(), c.bad_lines > 5 ? 6u : 5u) << path;
+        EXPECT_EQ(records[0], "warning: " + path +
+                                  ":2: invalid UTF-8 byte at offset 17, recovered with U+FFFD");
+        EXPECT_EQ(records.back(), "warning: " + path + c.last);
+    }
 }
 
 TEST(FileLines, LinesLongerThanTheBuffer) {

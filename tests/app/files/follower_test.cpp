@@ -96,8 +96,8 @@ TEST(TailFollower, FollowsAppendsHoldingBackHalfLines) {
     append_file(path, "x\xFFy\n");
     LogCapture log;
     EXPECT_EQ(until_idle(*follower), (Lines{"x\xEF\xBF\xBDy"}));
-    EXPECT_EQ(log.records(), (Lines{"warning: invalid UTF-8 byte at offset 1 while tailing " +
-                                    path.string() + ", recovered with U+FFFD"}));
+    EXPECT_EQ(log.records(), (Lines{"warning: " + path.string() +
+                                    ":6: invalid UTF-8 byte at offset 1, recovered with U+FFFD"}));
 }
 
 TEST(TailFollower, NoHistoryWithZeroLinesButEverythingAfter) {
@@ -181,6 +181,38 @@ TEST(FollowStep, FollowsThePathAcrossRotation) {
             EXPECT_EQ(until_idle(*follower), (Lines{"appended later"})) << name;
         }
     }
+}
+
+// Warnings name the line in its file, also for a tail that starts mid-file,
+// at most five per file, and the count of the rest when the file is left.
+TEST(FollowStep, InvalidUtf8IsCountedPerFile) {
+    ScratchDir dir;
+    const auto path = dir / "freeswitch.log";
+    const std::string p = path.string();
+    const std::string bad = "Jos\xE9 Mu\xF1oz\n";  // a Latin-1 caller name
+    std::string text;
+    for (int i = 1; i <= 3000; ++i) text += i == 2990 ? bad : "line " + std::to_string(i) + "\n";
+    write_file(path, text);
+    auto warning = [](const std::string& where) {
+        return "warning: " + where + ": invalid UTF-8 byte at offset 3, recovered with U+FFFD";
+    };
+    LogCapture log;
+    auto follower = tail(path, 20);  // reads the last 20 KiB only
+    EXPECT_EQ(until_idle(*follower).size(), 20u);
+    EXPECT_EQ(log.records(), (Lines{warning(p + ":2990")}));
+
+    std::string more;
+    for (int i = 0; i < 7; ++i) more += bad;
+    append_file(path, more);  // lines 3001 to 3007
+    EXPECT_EQ(until_idle(*follower).size(), 7u);
+    std::filesystem::rename(path, dir / "freeswitch.log.1");
+    write_file(path, "fine\n" + bad);
+    EXPECT_EQ(until_idle(*follower).size(), 2u);
+    EXPECT_EQ(log.records(),
+              (Lines{warning(p + ":2990"), warning(p + ":3001"), warning(p + ":3002"),
+                     warning(p + ":3003"), warning(p + ":3004"),
+                     "warning: " + p + ": 3 more lines with invalid UTF-8, recovered with U+FFFD",
+                     warning(p + ":2")}));
 }
 
 TEST(FollowStep, WaitsWhileThePathIsMissing) {
