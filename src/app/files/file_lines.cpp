@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/diagnostics.h"
+#include "app/files/compression.h"
 #include "core/decode.h"
 
 namespace tessly::app {
@@ -53,7 +54,9 @@ Opened<FileLines> open_lines(const std::filesystem::path& path, Reporting report
 
 std::unique_ptr<FileLines> stdin_lines() {
     return std::make_unique<FileLines>(
-        std::make_unique<ByteReader>(std::make_unique<FdInput>(STDIN_FILENO, false)), "-");
+        std::make_unique<ByteReader>(
+            decompressed(std::make_unique<FdInput>(STDIN_FILENO, false), std::nullopt)),
+        "-");
 }
 
 LazyFileLines::LazyFileLines(std::filesystem::path path, Reporting reporting)

@@ -42,12 +42,12 @@ class FileLines final : public LogSource {
     void end_of_input();
 };
 
-// The lines of a file, decompressed when its name ends in ".xz".
+// The lines of a file, decompressed as open_reader does.
 Opened<FileLines> open_lines(const std::filesystem::path& path,
                              Reporting reporting = Reporting::Tell);
 
-// The lines of standard input (never decompressed). Standard input is not
-// closed with the source.
+// The lines of standard input, decompressed when its first bytes are those
+// of xz, gzip or zstd data. Standard input is not closed with the source.
 std::unique_ptr<FileLines> stdin_lines();
 
 // A file opened only when first pulled and closed as soon as it ends, so a

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/diagnostics.h"
-#include "app/files/xz_input.h"
+#include "app/files/compression.h"
 #include "core/decode.h"
 
 namespace tessly::app {
@@ -72,6 +72,17 @@ bool complete_lines_end(int fd, std::uint64_t size, std::uint64_t& end, std::str
     }
     end = 0;
     return true;
+}
+
+// The format of the open file `fd`: as its name promises, or else as its first bytes say.
+Compression compression_of(const std::filesystem::path& path, int fd) {
+    if (const auto named = compression_named(path)) return *named;
+    char head[kMagicBytes];
+    ssize_t n = 0;
+    do n = ::pread(fd, head, sizeof head, 0);
+    while (n < 0 && errno == EINTR);
+    if (n <= 0) return Compression::None;  // a read error shows when the file is read
+    return *compression_in(std::string_view(head, static_cast<std::size_t>(n)), false);
 }
 
 bool seek_to(int fd, std::uint64_t offset, std::string& error) {
@@ -292,6 +303,11 @@ Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t 
         !complete_lines_end(fd.fd, size, end, error)) {
         return Opened<TailFollower>::fail(std::move(error));
     }
+    // A compressed archive does not grow; its tail is no text.
+    if (const Compression format = compression_of(path, fd.fd); format != Compression::None) {
+        return Opened<TailFollower>::fail(std::string(compression_label(format)) +
+                                          "-compressed; tail follows a plain log (read shows it)");
+    }
     Opened<FollowReader> follow = open_follow(path, fd.fd, end);
     if (!follow) return Opened<TailFollower>::fail(std::move(follow.error));
 
@@ -352,15 +368,16 @@ Opened<ReplayFollower> open_replay(const std::filesystem::path& path) {
     if (!file_size(replay_fd.fd, size, error))
         return Opened<ReplayFollower>::fail(std::move(error));
     end = size;
-    if (!is_xz_path(path) && !complete_lines_end(replay_fd.fd, size, end, error)) {
+    const Compression format = compression_of(path, replay_fd.fd);
+    if (format == Compression::None && !complete_lines_end(replay_fd.fd, size, end, error)) {
         return Opened<ReplayFollower>::fail(std::move(error));
     }
     Opened<FollowReader> follow = open_follow(path, replay_fd.fd, end);
     if (!follow) return Opened<ReplayFollower>::fail(std::move(follow.error));
 
     std::unique_ptr<ByteInput> input;
-    if (is_xz_path(path)) {
-        input = std::make_unique<XzInput>(std::make_unique<FdInput>(replay_fd.release(), true));
+    if (format != Compression::None) {
+        input = decoded(format, std::make_unique<FdInput>(replay_fd.release(), true));
     } else {
         // The replay hands out the complete lines; the follower starts after them.
         input = std::make_unique<FdInput>(replay_fd.release(), true, 0, end);

@@ -104,11 +104,13 @@ class ReplayFollower final : public LogSource {
 // Opens a tail: up to `lines` of the complete lines before the size measured
 // at opening (reading at most lines x 1024 bytes of history), then follows
 // from right after the last of them. A line still being written at opening
-// is handed out once, whole, when its line feed arrives.
+// is handed out once, whole, when its line feed arrives. A compressed file
+// (by name or first bytes) is refused.
 Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t lines);
 
 // Opens a replay: every complete line of the file as measured at opening
-// (decompressed for ".xz"), then follows from right after the last one.
+// (decompressed as open_reader does), then follows from right after the
+// last one.
 Opened<ReplayFollower> open_replay(const std::filesystem::path& path);
 
 }  // namespace tessly::app

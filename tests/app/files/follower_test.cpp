@@ -19,10 +19,12 @@ using tessly::app::Pulled;
 using tessly::app::PullStatus;
 using tessly::test::append_file;
 using tessly::test::drain;
+using tessly::test::gzip_compress;
 using tessly::test::LogCapture;
 using tessly::test::ScratchDir;
 using tessly::test::write_file;
 using tessly::test::xz_compress;
+using tessly::test::zstd_compress;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
@@ -285,14 +287,33 @@ TEST(ReplayFollower, ReplaysCompleteLinesThenFollows) {
     EXPECT_EQ(until_idle(*opened.value), (Lines{"line 4 being written", "line 5"}));
 }
 
-TEST(ReplayFollower, ReplaysAnXzFile) {
+TEST(ReplayFollower, ReplaysACompressedFile) {
     ScratchDir dir;
-    const auto path = dir / "freeswitch.log.2024-03-05-14-07-09.xz";
-    write_file(path, xz_compress(numbered(1, 3)));
-    auto opened = open_replay(path);
-    ASSERT_TRUE(opened) << opened.error;
-    opened.value->set_poll_interval(1ms);
-    EXPECT_EQ(until_idle(*opened.value), (Lines{"line 1", "line 2", "line 3"}));
+    const std::pair<const char*, std::string> cases[] = {
+        {"freeswitch.log.2024-03-05-14-07-09.xz", xz_compress(numbered(1, 3))},
+        {"freeswitch.log.2.gz", gzip_compress(numbered(1, 3))},
+        {"freeswitch.log.1", zstd_compress(numbered(1, 3))},  // told by its first bytes
+    };
+    for (const auto& [name, bytes] : cases) {
+        write_file(dir / name, bytes);
+        auto opened = open_replay(dir / name);
+        ASSERT_TRUE(opened) << opened.error;
+        opened.value->set_poll_interval(1ms);
+        EXPECT_EQ(until_idle(*opened.value), (Lines{"line 1", "line 2", "line 3"})) << name;
+    }
+}
+
+// A compressed archive does not grow, and its last bytes are no text.
+TEST(TailFollower, RefusesACompressedFile) {
+    ScratchDir dir;
+    write_file(dir / "freeswitch.log.2.gz", gzip_compress(numbered(1, 3)));
+    write_file(dir / "freeswitch.log.1", xz_compress(numbered(1, 3)));
+    auto gz = open_tail(dir / "freeswitch.log.2.gz", 10);
+    EXPECT_FALSE(gz);
+    EXPECT_EQ(gz.error, "gzip-compressed; tail follows a plain log (read shows it)");
+    auto xz = open_tail(dir / "freeswitch.log.1", 10);
+    EXPECT_FALSE(xz);
+    EXPECT_EQ(xz.error, "xz-compressed; tail follows a plain log (read shows it)");
 }
 
 TEST(FollowStep, WaitsForALineWrittenLater) {
