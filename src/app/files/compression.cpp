@@ -1,7 +1,10 @@
 #include "app/files/compression.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -132,9 +135,21 @@ std::unique_ptr<ByteInput> decoded(Compression format, std::unique_ptr<ByteInput
     return raw;
 }
 
-std::unique_ptr<ByteInput> decompressed(std::unique_ptr<ByteInput> raw,
+std::optional<Compression> compression_at(int fd) {
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    if (offset < 0) return std::nullopt;
+    char head[kMagicBytes];
+    ssize_t n = 0;
+    do n = ::pread(fd, head, sizeof head, offset);
+    while (n < 0 && errno == EINTR);
+    if (n < 0) return std::nullopt;
+    return compression_in(std::string_view(head, static_cast<std::size_t>(n)), false);
+}
+
+std::unique_ptr<ByteInput> decompressed(std::unique_ptr<FdInput> raw,
                                         std::optional<Compression> named) {
     if (named) return decoded(*named, std::move(raw));
+    if (const auto format = compression_at(raw->fd())) return decoded(*format, std::move(raw));
     return std::make_unique<SniffingInput>(std::move(raw));
 }
 

@@ -31,10 +31,16 @@ std::string_view compression_label(Compression format);
 // `raw` read through the decoder of `format` (raw itself for None).
 std::unique_ptr<ByteInput> decoded(Compression format, std::unique_ptr<ByteInput> raw);
 
+// What the first bytes of the open file `fd` say, from its current offset,
+// looked at in place (pread) without reading them. Nothing for a pipe or a
+// terminal, which must be read to be told.
+std::optional<Compression> compression_at(int fd);
+
 // The bytes of `raw`, decompressed as its name promises (`named`), or else as
 // its first bytes say (text otherwise). A file that is not in the format its
-// name promises fails to read, with the decoder's error.
-std::unique_ptr<ByteInput> decompressed(std::unique_ptr<ByteInput> raw,
+// name promises fails to read, with the decoder's error. A regular file is
+// told in place, so plain text is read straight from the descriptor.
+std::unique_ptr<ByteInput> decompressed(std::unique_ptr<FdInput> raw,
                                         std::optional<Compression> named);
 
 }  // namespace tessly::app

@@ -61,7 +61,9 @@ class FollowedFile final : public ByteInput {
     ino_t ino_ = 0;
     char mark_[kMark] = {};
     std::size_t mark_len_ = 0;  // the bytes before position_ held in mark_
-    bool at_end_ = false;       // the last read found nothing more
+    // The last read found nothing more (or nothing was read yet: the file
+    // may have been rewritten since the starting point was measured).
+    bool at_end_ = true;
     bool rewrite_seen_ = false;
 };
 

@@ -74,15 +74,11 @@ bool complete_lines_end(int fd, std::uint64_t size, std::uint64_t& end, std::str
     return true;
 }
 
-// The format of the open file `fd`: as its name promises, or else as its first bytes say.
+// The format of the file just opened as `fd`: as its name promises, or else
+// as its first bytes say (a failure to look shows when the file is read).
 Compression compression_of(const std::filesystem::path& path, int fd) {
     if (const auto named = compression_named(path)) return *named;
-    char head[kMagicBytes];
-    ssize_t n = 0;
-    do n = ::pread(fd, head, sizeof head, 0);
-    while (n < 0 && errno == EINTR);
-    if (n <= 0) return Compression::None;  // a read error shows when the file is read
-    return *compression_in(std::string_view(head, static_cast<std::size_t>(n)), false);
+    return compression_at(fd).value_or(Compression::None);
 }
 
 bool seek_to(int fd, std::uint64_t offset, std::string& error) {

@@ -259,6 +259,17 @@ TEST(TailFollower, RereadsATruncatedFileFromItsStart) {
     EXPECT_EQ(until_idle(*follower), (Lines{"fresh 3"}));
 }
 
+// Rewritten between the opening and the first look past the history.
+TEST(TailFollower, NoticesARewriteBeforeItsFirstFollowRead) {
+    ScratchDir dir;
+    const auto path = dir / "freeswitch.log";
+    write_file(path, numbered(1, 3));
+    auto follower = tail(path, 1);
+    write_file(path, "rewritten and longer than before 1\nrewritten 2\n");
+    EXPECT_EQ(until_idle(*follower),
+              (Lines{"line 3", "rewritten and longer than before 1", "rewritten 2"}));
+}
+
 TEST(TailFollower, OpenErrorsAreReturned) {
     ScratchDir dir;
     auto opened = open_tail(dir / "missing.log", 50);
