@@ -20,6 +20,11 @@ struct UsageError : std::runtime_error {
 // Standard output or the pager went away: the command ends quietly, status 0.
 struct BrokenPipe {};
 
+// Some input could not be opened or read to its end. Each failure was
+// reported where it happened and the command printed what it could read;
+// the entry point exits with status 1 and adds nothing.
+struct InputFailed {};
+
 // "No such file or directory (os error 2)" for an errno value.
 std::string os_error(int errnum);
 

@@ -66,6 +66,8 @@ int start(int argc, char** argv) {
         out.flush();
     } catch (const BrokenPipe&) {
         status = 0;
+    } catch (const InputFailed&) {
+        status = 1;
     } catch (const UsageError&) {
         status = 2;
     } catch (const Error& e) {

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/line.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -63,6 +65,11 @@ inline bool ascii_word(const char* p) {
     return (w & 0x8080808080808080ULL) == 0;
 }
 
+// Whether a record can end at `pos`: the end of the line, or a record glued on there.
+bool record_may_end(std::string_view bytes, std::size_t pos) {
+    return pos == bytes.size() || uuid_at(bytes, pos) || timestamp_at(bytes, pos);
+}
+
 // The replacing decoder, run from the first ill-formed byte on.
 DecodedLine decode_slow(std::string_view bytes, std::size_t from, std::string& storage) {
     storage.assign(bytes.data(), from);
@@ -81,8 +88,9 @@ DecodedLine decode_slow(std::string_view bytes, std::size_t from, std::string& s
         storage.append(kReplacement);
         if (!invalid) {
             // A cut-short sequence is a lead byte followed only by fitting
-            // continuation bytes, fewer than the lead asks for.
-            const bool cut = lead_of(byte_at(bytes, i)).need > 0;
+            // continuation bytes, fewer than the lead asks for; it is a cut
+            // of the write buffer where a record can end after it.
+            const bool cut = lead_of(byte_at(bytes, i)).need > 0 && record_may_end(bytes, i + n);
             if (!cut) {
                 invalid = true;
                 decoding = {LineDecoding::Status::Invalid, i};

@@ -8,15 +8,23 @@
 namespace tessly::core {
 
 // How the bytes of a line fared as UTF-8.
+//
+// mod_logfile cuts a record at its 2048-byte write buffer, possibly inside a
+// character, and the next record follows right after the cut; a file can also
+// end inside a character. A multi-byte sequence cut short where a record can
+// end (at the end of the line, or right before a record glued on: a UUID and
+// blank, or a timestamp) is such a cut, and is no news to the operator. Any
+// other ill-formed byte is text in another encoding (a Latin-1 caller name:
+// "Jos\xE9 ...") or damage, and worth a warning.
 struct LineDecoding {
     enum class Status : std::uint8_t {
         Valid,      // well-formed UTF-8
-        Truncated,  // every ill-formed part was a multi-byte sequence cut short
-        Invalid,    // at least one byte can neither start nor continue a sequence
+        Truncated,  // every ill-formed part was a sequence cut short where a record can end
+        Invalid,    // some other ill-formed part
     };
     Status status = Status::Valid;
     // Truncated: offset of the first cut-short sequence. Invalid: offset of
-    // the first part that is not a cut-short sequence. Valid: 0.
+    // the first other ill-formed part. Valid: 0.
     std::size_t offset = 0;
     friend bool operator==(const LineDecoding&, const LineDecoding&) = default;
 };

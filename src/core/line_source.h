@@ -41,6 +41,10 @@ class LineSource {
   public:
     virtual ~LineSource() = default;
     virtual Pulled pull() = 0;
+    // Whether the source ended because its input failed (it could not be
+    // opened or read to its end) rather than at the input's end. The source
+    // reported the failure itself when it happened.
+    virtual bool failed() const { return false; }
 };
 
 // A scripted source for tests: the lines and idle signals given, in order,

@@ -41,21 +41,38 @@ INSTANTIATE_TEST_SUITE_P(
              "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x93\x9E",
              {}},
         Case{"CutShortAtEnd", "abc\xE2\x82\n", "abc" + R, {Status::Truncated, 3}},
+        // Records cut by the write buffer with the next one glued on.
+        Case{"CutBeforeGluedTimestamp",
+             "ab\xF0\x9F\x93"
+             "2024-03-05 14:07:09.123456 [INFO] x\xC3",
+             "ab" + R + "2024-03-05 14:07:09.123456 [INFO] x" + R,
+             {Status::Truncated, 2}},
+        Case{"CutBeforeGluedUuid",
+             "a\xC3"
+             "1a1a7a92-41c3-11ea-8bcf-19b77f1959ca EXECUTE",
+             "a" + R + "1a1a7a92-41c3-11ea-8bcf-19b77f1959ca EXECUTE",
+             {Status::Truncated, 1}},
+        // Latin-1 letters: lead bytes of UTF-8 followed by plain text.
+        Case{"Latin1", "Jos\xE9 Mu\xF1oz", "Jos" + R + " Mu" + R + "oz", {Status::Invalid, 3}},
         Case{"CutShortMidLine",
              "ab\xF0\x9F\x93"
-             "cd\xC3",
-             "ab" + R + "cd" + R,
-             {Status::Truncated, 2}},
+             "cd",
+             "ab" + R + "cd",
+             {Status::Invalid, 2}},
         Case{"InvalidByte", "hello\xFFworld", "hello" + R + "world", {Status::Invalid, 5}},
-        Case{"InvalidAfterCut", "a\xE2\x82 b\x80", "a" + R + " b" + R, {Status::Invalid, 5}},
+        Case{"InvalidAfterCut",
+             "a\xE2\x82"
+             "2024-03-05 14:07:09.123456 [INFO] b\x80",
+             "a" + R + "2024-03-05 14:07:09.123456 [INFO] b" + R,
+             {Status::Invalid, 38}},
         Case{"LoneContinuation", "\x80\x80x", R + R + "x", {Status::Invalid, 0}},
         Case{"Overlong", "\xC0\xAF", R + R, {Status::Invalid, 0}},
-        // E0 needs A0..BF next: E0 alone is cut short, the 80 cannot continue.
-        Case{"E0ThenLowContinuation", "\xE0\x80\x80", R + R + R, {Status::Invalid, 1}},
-        Case{"Surrogate", "\xED\xA0\x80", R + R + R, {Status::Invalid, 1}},
-        Case{"AboveMax", "\xF4\x90\x80\x80", R + R + R + R, {Status::Invalid, 1}},
+        // E0 needs A0..BF next: E0 alone is cut short (mid-line), the 80 cannot continue.
+        Case{"E0ThenLowContinuation", "\xE0\x80\x80", R + R + R, {Status::Invalid, 0}},
+        Case{"Surrogate", "\xED\xA0\x80", R + R + R, {Status::Invalid, 0}},
+        Case{"AboveMax", "\xF4\x90\x80\x80", R + R + R + R, {Status::Invalid, 0}},
         Case{"F5NeverLeads", "z\xF5", "z" + R, {Status::Invalid, 1}},
-        Case{"CutThenValid", "\xE2\x82\xE2\x82\xAC", R + "\xE2\x82\xAC", {Status::Truncated, 0}}),
+        Case{"CutThenValid", "\xE2\x82\xE2\x82\xAC", R + "\xE2\x82\xAC", {Status::Invalid, 0}}),
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(DecodeLine, ValidTextIsNotCopied) {

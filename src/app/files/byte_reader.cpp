@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "app/files/xz_input.h"
+#include "app/files/compression.h"
 #include "core/decode.h"
 
 namespace tessly::app {
@@ -84,10 +84,6 @@ void ByteReader::discard_buffer() {
     begin_ = scan_ = end_ = 0;
 }
 
-bool is_xz_path(const std::filesystem::path& path) {
-    return path.extension() == ".xz";
-}
-
 int open_file(const std::filesystem::path& path, std::string& error) {
     for (;;) {
         const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -102,9 +98,8 @@ Opened<ByteReader> open_reader(const std::filesystem::path& path) {
     std::string error;
     const int fd = open_file(path, error);
     if (fd < 0) return Opened<ByteReader>::fail(std::move(error));
-    std::unique_ptr<ByteInput> input = std::make_unique<FdInput>(fd, true);
-    if (is_xz_path(path)) input = std::make_unique<XzInput>(std::move(input));
-    return Opened<ByteReader>::ok(std::make_unique<ByteReader>(std::move(input)));
+    return Opened<ByteReader>::ok(std::make_unique<ByteReader>(
+        decompressed(std::make_unique<FdInput>(fd, true), compression_named(path))));
 }
 
 }  // namespace tessly::app

@@ -62,12 +62,10 @@ class ByteReader {
     std::size_t last_read_ = 0;
 };
 
-// True when the path names an xz file: the extension of its final component
-// is exactly "xz" (so notes.XZ and archive.xz.1 are plain).
-bool is_xz_path(const std::filesystem::path& path);
-
-// Opens a file for reading, decompressing it when its name ends in ".xz".
-// Fails with the operating system's error text.
+// Opens a file for reading, decompressed as its name promises (".xz", ".gz",
+// ".zst"), or else as its first bytes say (see compression.h). Fails with
+// the operating system's error text; a file in another format than its name
+// promises fails on the first read.
 Opened<ByteReader> open_reader(const std::filesystem::path& path);
 
 // Opens a file descriptor for reading; -1 with `error` set on failure.

@@ -5,73 +5,87 @@
 #include <utility>
 
 #include "app/diagnostics.h"
+#include "app/files/compression.h"
 #include "core/decode.h"
 
 namespace tessly::app {
 
-FileLines::FileLines(std::unique_ptr<ByteReader> reader) : reader_(std::move(reader)) {}
+FileLines::FileLines(std::unique_ptr<ByteReader> reader, std::string name, Reporting reporting)
+    : reader_(std::move(reader)), name_(name), reporting_(reporting), invalid_utf8_(name) {}
+
+void FileLines::end_of_input() {
+    ended_ = true;
+    if (reporting_ == Reporting::Tell) invalid_utf8_.finish();
+}
 
 Pulled FileLines::pull() {
     if (ended_) return Pulled::end();
     const ReadResult read = reader_->read_line();
     if (!read.ok()) {
-        logger("tessly::files")->error("read error: {}", *read.error);
-        ended_ = true;
+        end_of_input();
+        if (reporting_ == Reporting::Tell)
+            logger("tessly::files")->error("{}: read error: {}", name_, *read.error);
+        failed_ = true;
         return Pulled::end();
     }
     if (read.bytes.empty()) {
-        ended_ = true;
+        end_of_input();
         return Pulled::end();
     }
+    ++line_;
     if (read.valid_utf8) {
         std::string_view text = read.bytes;
         if (text.back() == '\n') text.remove_suffix(1);
         return Pulled::of(text);
     }
     const core::DecodedLine decoded = core::decode_line(read.bytes, storage_);
-    if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
-        logger("tessly::files")
-            ->warn("invalid UTF-8 byte at offset {}, recovered with U+FFFD",
-                   decoded.decoding.offset);
-    }
+    if (decoded.decoding.status == core::LineDecoding::Status::Invalid &&
+        reporting_ == Reporting::Tell)
+        invalid_utf8_.note(line_, decoded.decoding.offset);
     return Pulled::of(decoded.text);
 }
 
-Opened<FileLines> open_lines(const std::filesystem::path& path) {
+Opened<FileLines> open_lines(const std::filesystem::path& path, Reporting reporting) {
     Opened<ByteReader> reader = open_reader(path);
     if (!reader) return Opened<FileLines>::fail(std::move(reader.error));
-    return Opened<FileLines>::ok(std::make_unique<FileLines>(std::move(reader.value)));
+    return Opened<FileLines>::ok(
+        std::make_unique<FileLines>(std::move(reader.value), path.string(), reporting));
 }
 
 std::unique_ptr<FileLines> stdin_lines() {
     return std::make_unique<FileLines>(
-        std::make_unique<ByteReader>(std::make_unique<FdInput>(STDIN_FILENO, false)));
+        std::make_unique<ByteReader>(
+            decompressed(std::make_unique<FdInput>(STDIN_FILENO, false), std::nullopt)),
+        "-");
 }
 
-LazyFileLines::LazyFileLines(std::filesystem::path path) : path_(std::move(path)) {}
+LazyFileLines::LazyFileLines(std::filesystem::path path, Reporting reporting)
+    : path_(std::move(path)), reporting_(reporting) {}
 
 Pulled LazyFileLines::pull() {
     if (ended_) return Pulled::end();
     if (!lines_) {
-        Opened<FileLines> opened = open_lines(path_);
+        Opened<FileLines> opened = open_lines(path_, reporting_);
         if (!opened) {
-            logger("tessly::files")
-                ->warn("skipping {}: open failed: {}", path_.string(), opened.error);
-            ended_ = true;
+            if (reporting_ == Reporting::Tell)
+                logger("tessly::files")
+                    ->warn("skipping {}: open failed: {}", path_.string(), opened.error);
+            ended_ = failed_ = true;
             return Pulled::end();
         }
         lines_ = std::move(opened.value);
     }
     const Pulled pulled = lines_->pull();
     if (pulled.status == PullStatus::End) {
+        failed_ = lines_->failed();
         lines_.reset();
         ended_ = true;
     }
     return pulled;
 }
 
-std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path) {
-    return std::make_unique<LazyFileLines>(std::move(path));
+std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path, Reporting reporting) {
+    return std::make_unique<LazyFileLines>(std::move(path), reporting);
 }
 
 }  // namespace tessly::app

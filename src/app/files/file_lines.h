@@ -1,49 +1,73 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/files/byte_reader.h"
+#include "app/files/invalid_utf8_report.h"
 #include "app/files/log_source.h"
 #include "app/files/opened.h"
 
 namespace tessly::app {
 
+// Whether a source tells about the problems of its input (read errors, a
+// file that cannot be opened). A first pass over files that the scan reads
+// again stays silent, so that each problem is told once.
+enum class Reporting : std::uint8_t { Tell, Silent };
+
 // The lines of a file or of standard input, read to the end. A read error is
-// logged ("read error: ...") and ends the source like the end of the input.
+// logged ("{name}: read error: ...") and ends the source as failed. Lines
+// that are not valid UTF-8 are recovered with U+FFFD and reported (see
+// InvalidUtf8Report).
 class FileLines final : public LogSource {
   public:
-    explicit FileLines(std::unique_ptr<ByteReader> reader);
+    FileLines(std::unique_ptr<ByteReader> reader, std::string name,
+              Reporting reporting = Reporting::Tell);
     Pulled pull() override;
+    bool failed() const override { return failed_; }
+    std::uint64_t lines_read() const { return line_; }
 
   private:
     std::unique_ptr<ByteReader> reader_;
-    std::string storage_;  // a line that needed U+FFFD replacements
+    std::string name_;  // the path, or "-" for standard input
+    Reporting reporting_;
+    InvalidUtf8Report invalid_utf8_;
+    std::uint64_t line_ = 0;  // of the last line handed out, counted from 1
+    std::string storage_;     // a line that needed U+FFFD replacements
     bool ended_ = false;
+    bool failed_ = false;
+
+    void end_of_input();
 };
 
-// The lines of a file, decompressed when its name ends in ".xz".
-Opened<FileLines> open_lines(const std::filesystem::path& path);
+// The lines of a file, decompressed as open_reader does.
+Opened<FileLines> open_lines(const std::filesystem::path& path,
+                             Reporting reporting = Reporting::Tell);
 
-// The lines of standard input (never decompressed). Standard input is not
-// closed with the source.
+// The lines of standard input, decompressed when its first bytes are those
+// of xz, gzip or zstd data. Standard input is not closed with the source.
 std::unique_ptr<FileLines> stdin_lines();
 
 // A file opened only when first pulled and closed as soon as it ends, so a
 // search over many files holds one open at a time. A file that cannot be
-// opened is skipped with a warning and reads as empty.
+// opened is skipped with a warning and reads as empty; it counts as failed.
 class LazyFileLines final : public LogSource {
   public:
-    explicit LazyFileLines(std::filesystem::path path);
+    explicit LazyFileLines(std::filesystem::path path, Reporting reporting = Reporting::Tell);
     Pulled pull() override;
+    bool failed() const override { return failed_; }
 
   private:
     std::filesystem::path path_;
+    Reporting reporting_;
     std::unique_ptr<FileLines> lines_;
     bool ended_ = false;
+    bool failed_ = false;
 };
 
-std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path);
+std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path,
+                                          Reporting reporting = Reporting::Tell);
 
 }  // namespace tessly::app

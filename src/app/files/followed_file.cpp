@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace tessly::app {
 
@@ -91,6 +92,22 @@ bool FollowedFile::changed() const {
     const std::ptrdiff_t got = pread_full(fd_, now, mark_len_, position_ - mark_len_);
     if (got < 0) return false;
     return static_cast<std::size_t>(got) != mark_len_ || std::memcmp(now, mark_, mark_len_) != 0;
+}
+
+std::optional<std::uint64_t> FollowedFile::line_feeds_before(std::uint64_t offset) const {
+    constexpr std::size_t kChunk = 64 * 1024;
+    std::unique_ptr<char[]> chunk(new char[kChunk]);
+    std::uint64_t count = 0;
+    for (std::uint64_t at = 0; at < offset;) {
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, offset - at));
+        const std::ptrdiff_t got = pread_full(fd_, chunk.get(), want, at);
+        if (got < 0) return std::nullopt;
+        if (got == 0) break;
+        count += static_cast<std::uint64_t>(std::count(chunk.get(), chunk.get() + got, '\n'));
+        at += static_cast<std::uint64_t>(got);
+    }
+    return count;
 }
 
 void FollowedFile::restart() {

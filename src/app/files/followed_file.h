@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/files/byte_input.h"
@@ -43,6 +44,9 @@ class FollowedFile final : public ByteInput {
     // Reads the file again from its start.
     void restart();
 
+    // The number of line feeds before `offset`, or nothing on a read error.
+    std::optional<std::uint64_t> line_feeds_before(std::uint64_t offset) const;
+
   private:
     // Bytes kept from the end of what was read; a log line is longer than
     // this, so a rewrite that happens to match them is out of reach.
@@ -57,7 +61,9 @@ class FollowedFile final : public ByteInput {
     ino_t ino_ = 0;
     char mark_[kMark] = {};
     std::size_t mark_len_ = 0;  // the bytes before position_ held in mark_
-    bool at_end_ = false;       // the last read found nothing more
+    // The last read found nothing more (or nothing was read yet: the file
+    // may have been rewritten since the starting point was measured).
+    bool at_end_ = true;
     bool rewrite_seen_ = false;
 };
 

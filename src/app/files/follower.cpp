@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/diagnostics.h"
-#include "app/files/xz_input.h"
+#include "app/files/compression.h"
 #include "core/decode.h"
 
 namespace tessly::app {
@@ -74,6 +74,13 @@ bool complete_lines_end(int fd, std::uint64_t size, std::uint64_t& end, std::str
     return true;
 }
 
+// The format of the file just opened as `fd`: as its name promises, or else
+// as its first bytes say (a failure to look shows when the file is read).
+Compression compression_of(const std::filesystem::path& path, int fd) {
+    if (const auto named = compression_named(path)) return *named;
+    return compression_at(fd).value_or(Compression::None);
+}
+
 bool seek_to(int fd, std::uint64_t offset, std::string& error) {
     if (::lseek(fd, static_cast<off_t>(offset), SEEK_SET) < 0) {
         error = os_error_text(errno);
@@ -98,13 +105,22 @@ void stop(FollowReader& f, const std::string& error) {
 
 // A complete line (or the last line of a file left behind) as text.
 Pulled hand_out(FollowReader& f, std::string_view bytes) {
+    ++f.lines;
     const core::DecodedLine decoded = core::decode_line(bytes, f.storage);
     if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
-        logger("tessly::files")
-            ->warn("invalid UTF-8 byte at offset {} while tailing {}, recovered with U+FFFD",
-                   decoded.decoding.offset, f.path);
+        f.invalid_utf8.note(f.invalid_utf8.shows_next() ? f.line_number() : 0,
+                            decoded.decoding.offset);
     }
     return Pulled::of(decoded.text);
+}
+
+// The file being read starts afresh at its first line: another file at the
+// path, or the same one truncated.
+void count_from_start(FollowReader& f) {
+    f.invalid_utf8.finish();
+    f.start_offset = 0;
+    f.lines_before_start = 0;
+    f.lines = 0;
 }
 
 enum class PathState { Same, Missing, Replaced };
@@ -117,11 +133,10 @@ PathState path_state(const FollowReader& f) {
 
 enum class Moved { Not, Back, On };
 
-// Moves on to the file the path names now, from its start. Not while it
-// cannot be opened (gone again, or not readable: said once); Back when the
-// path names the file being read again.
-Moved follow_new_file(FollowReader& f) {
-    int fd = -1;
+// Opens the file the path names now into `fd`. Not while it cannot be opened
+// (gone again, or not readable: said once); Back when the path names the file
+// being read again.
+Moved open_replacement(FollowReader& f, int& fd) {
     do fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
     while (fd < 0 && errno == EINTR);
     if (fd < 0) {
@@ -138,13 +153,19 @@ Moved follow_new_file(FollowReader& f) {
     if (::fstat(fd, &st) == 0 && f.file->is(st)) {
         // Moved away and back: still the file being read.
         ::close(fd);
+        fd = -1;
         return Moved::Back;
     }
+    return Moved::On;
+}
+
+// Reads the new file `fd` from its start from now on.
+void switch_to(FollowReader& f, int fd) {
     logger("tessly::files")->debug("{} was replaced, following the new file", f.path);
     auto file = std::make_unique<FollowedFile>(fd, 0);
     f.file = file.get();
     f.reader = ByteReader(std::move(file), kFollowBuffer);
-    return Moved::On;
+    count_from_start(f);
 }
 
 }  // namespace
@@ -152,7 +173,19 @@ Moved follow_new_file(FollowReader& f) {
 FollowReader::FollowReader(std::string path_text, int fd, std::uint64_t offset)
     : path(std::move(path_text)),
       file(new FollowedFile(fd, offset)),
-      reader(std::unique_ptr<ByteInput>(file), kFollowBuffer) {}
+      reader(std::unique_ptr<ByteInput>(file), kFollowBuffer),
+      start_offset(offset),
+      invalid_utf8(path) {}
+
+FollowReader::~FollowReader() {
+    if (next_fd >= 0) ::close(next_fd);
+    invalid_utf8.finish();
+}
+
+std::uint64_t FollowReader::line_number() {
+    if (!lines_before_start) lines_before_start = file->line_feeds_before(start_offset);
+    return lines_before_start.value_or(0) + lines;
+}
 
 Pulled follow_next(FollowReader& f) {
     if (f.ended) return Pulled::end();
@@ -160,6 +193,7 @@ Pulled follow_next(FollowReader& f) {
         f.partial.clear();
         f.line_out = false;
     }
+    if (f.next_fd >= 0) switch_to(f, std::exchange(f.next_fd, -1));
     for (;;) {
         const ReadResult read = f.reader.read_line();
         if (!read.ok()) {
@@ -176,15 +210,23 @@ Pulled follow_next(FollowReader& f) {
                 f.partial.clear();
                 f.file->restart();
                 f.replaced = false;
+                count_from_start(f);
                 continue;
             }
             if (f.replaced) {
                 // Read to its end after the path moved on: nothing more will
                 // come to the old file.
-                const Moved moved = follow_new_file(f);
-                if (moved != Moved::Not) {
-                    f.replaced = false;
-                    if (moved == Moved::Back || f.partial.empty()) continue;
+                int fd = -1;
+                const Moved moved = open_replacement(f, fd);
+                if (moved != Moved::Not) f.replaced = false;
+                if (moved == Moved::Back) continue;
+                if (moved == Moved::On) {
+                    if (f.partial.empty()) {
+                        switch_to(f, fd);
+                        continue;
+                    }
+                    // The old file's last line goes first, counted in its file.
+                    f.next_fd = fd;
                     f.line_out = true;
                     return hand_out(f, f.partial);
                 }
@@ -208,6 +250,7 @@ Pulled follow_next(FollowReader& f) {
         }
         std::string_view bytes = read.bytes;
         if (f.partial.empty() && read.valid_utf8) {
+            ++f.lines;
             bytes.remove_suffix(1);
             return Pulled::of(bytes);
         }
@@ -240,6 +283,8 @@ Pulled ReplayFollower::pull() {
     if (replay_) {
         const Pulled pulled = replay_->pull();
         if (pulled.status != PullStatus::End) return pulled;
+        replay_failed_ = replay_->failed();
+        follow_->lines_before_start = replay_->lines_read();
         replay_.reset();
     }
     return follow_next(*follow_);
@@ -253,6 +298,11 @@ Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t 
     if (fd.fd < 0 || !file_size(fd.fd, size, error) ||
         !complete_lines_end(fd.fd, size, end, error)) {
         return Opened<TailFollower>::fail(std::move(error));
+    }
+    // A compressed archive does not grow; its tail is no text.
+    if (const Compression format = compression_of(path, fd.fd); format != Compression::None) {
+        return Opened<TailFollower>::fail(std::string(compression_label(format)) +
+                                          "-compressed; tail follows a plain log (read shows it)");
     }
     Opened<FollowReader> follow = open_follow(path, fd.fd, end);
     if (!follow) return Opened<TailFollower>::fail(std::move(follow.error));
@@ -269,22 +319,34 @@ Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t 
         const std::uint64_t limit = end > start ? end - start : 0;
         ByteReader reader(std::make_unique<FdInput>(fd.release(), true, start, limit));
         std::string storage;
+        // The offset of the first ill-formed byte of each line that has one.
+        std::vector<std::pair<std::size_t, std::size_t>> invalid;
         for (;;) {
             const ReadResult read = reader.read_line();
             if (!read.ok()) return Opened<TailFollower>::fail(*read.error);
             if (read.bytes.empty()) break;
             const core::DecodedLine decoded = core::decode_line(read.bytes, storage);
-            if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
-                logger("tessly::files")
-                    ->warn("invalid UTF-8 byte at offset {}, recovered with U+FFFD",
-                           decoded.decoding.offset);
-            }
+            if (decoded.decoding.status == core::LineDecoding::Status::Invalid)
+                invalid.emplace_back(history.size(), decoded.decoding.offset);
             history.emplace_back(decoded.text);
         }
+        // Every line read ended in a line feed before `end`.
+        const std::size_t read_count = history.size();
         // Starting mid-file, the first line read is most likely a piece of one.
-        if (start > 0 && !history.empty()) history.erase(history.begin());
-        if (history.size() > lines) {
-            history.erase(history.begin(), history.end() - static_cast<std::ptrdiff_t>(lines));
+        std::size_t first = start > 0 && !history.empty() ? 1 : 0;
+        if (history.size() - first > lines) first = history.size() - lines;
+        history.erase(history.begin(), history.begin() + static_cast<std::ptrdiff_t>(first));
+        // Warnings for the lines shown; numbering them counts the lines before the window.
+        FollowReader& f = *follow.value;
+        for (const auto& [index, offset] : invalid) {
+            if (index < first) continue;
+            if (f.invalid_utf8.shows_next() && !f.lines_before_start) {
+                const auto before = f.file->line_feeds_before(start);
+                if (before) f.lines_before_start = *before + read_count;
+            }
+            const std::uint64_t window_start =
+                f.lines_before_start ? *f.lines_before_start - read_count : 0;
+            f.invalid_utf8.note(window_start + index + 1, offset);
         }
     }
 
@@ -302,20 +364,22 @@ Opened<ReplayFollower> open_replay(const std::filesystem::path& path) {
     if (!file_size(replay_fd.fd, size, error))
         return Opened<ReplayFollower>::fail(std::move(error));
     end = size;
-    if (!is_xz_path(path) && !complete_lines_end(replay_fd.fd, size, end, error)) {
+    const Compression format = compression_of(path, replay_fd.fd);
+    if (format == Compression::None && !complete_lines_end(replay_fd.fd, size, end, error)) {
         return Opened<ReplayFollower>::fail(std::move(error));
     }
     Opened<FollowReader> follow = open_follow(path, replay_fd.fd, end);
     if (!follow) return Opened<ReplayFollower>::fail(std::move(follow.error));
 
     std::unique_ptr<ByteInput> input;
-    if (is_xz_path(path)) {
-        input = std::make_unique<XzInput>(std::make_unique<FdInput>(replay_fd.release(), true));
+    if (format != Compression::None) {
+        input = decoded(format, std::make_unique<FdInput>(replay_fd.release(), true));
     } else {
         // The replay hands out the complete lines; the follower starts after them.
         input = std::make_unique<FdInput>(replay_fd.release(), true, 0, end);
     }
-    auto replay = std::make_unique<FileLines>(std::make_unique<ByteReader>(std::move(input)));
+    auto replay =
+        std::make_unique<FileLines>(std::make_unique<ByteReader>(std::move(input)), path.string());
     return Opened<ReplayFollower>::ok(
         std::make_unique<ReplayFollower>(std::move(replay), std::move(follow.value)));
 }

@@ -4,12 +4,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/files/byte_reader.h"
 #include "app/files/file_lines.h"
 #include "app/files/followed_file.h"
+#include "app/files/invalid_utf8_report.h"
 #include "app/files/log_source.h"
 #include "app/files/opened.h"
 
@@ -22,15 +24,28 @@ namespace tessly::app {
 // read to its end.
 struct FollowReader {
     FollowReader(std::string path, int fd, std::uint64_t offset);
+    ~FollowReader();
+    FollowReader(const FollowReader&) = delete;
+    FollowReader& operator=(const FollowReader&) = delete;
+
+    // The number of the line handed out last, counted from 1 in the file
+    // being read. The lines before the starting offset are counted on first
+    // need (only for a warning), reading that part of the file once.
+    std::uint64_t line_number();
 
     std::string path;    // followed, and named in messages
     FollowedFile* file;  // the file being read; owned by `reader`
     ByteReader reader;
+    int next_fd = -1;            // the new file, read once the old one's last line is handed out
+    std::uint64_t start_offset;  // where `lines` starts counting
+    std::optional<std::uint64_t> lines_before_start;  // line feeds before `start_offset`
+    std::uint64_t lines = 0;                          // lines handed out since then
+    InvalidUtf8Report invalid_utf8;
     std::string partial;    // bytes of a line whose line feed has not come yet
     std::string storage;    // decoded text that needed replacements
     bool line_out = false;  // `partial` holds the line handed out last
     bool idle_told = false;
-    bool ended = false;
+    bool ended = false;        // after a read error
     bool replaced = false;     // the path names another file; this one is read to its end first
     bool open_warned = false;  // the file now at the path could not be opened, and that was said
     std::chrono::milliseconds poll_interval{250};
@@ -57,6 +72,7 @@ class TailFollower final : public LogSource {
   public:
     TailFollower(std::vector<std::string> history, std::unique_ptr<FollowReader> follow);
     Pulled pull() override;
+    bool failed() const override { return follow_->ended; }
     void set_poll_interval(std::chrono::milliseconds interval) {
         follow_->poll_interval = interval;
     }
@@ -72,23 +88,29 @@ class ReplayFollower final : public LogSource {
   public:
     ReplayFollower(std::unique_ptr<FileLines> replay, std::unique_ptr<FollowReader> follow);
     Pulled pull() override;
+    // The replay's read error is reported and the follower goes on with
+    // what is appended; it still counts as a failure of the input.
+    bool failed() const override { return replay_failed_ || follow_->ended; }
     void set_poll_interval(std::chrono::milliseconds interval) {
         follow_->poll_interval = interval;
     }
 
   private:
     std::unique_ptr<FileLines> replay_;
+    bool replay_failed_ = false;
     std::unique_ptr<FollowReader> follow_;
 };
 
 // Opens a tail: up to `lines` of the complete lines before the size measured
 // at opening (reading at most lines x 1024 bytes of history), then follows
 // from right after the last of them. A line still being written at opening
-// is handed out once, whole, when its line feed arrives.
+// is handed out once, whole, when its line feed arrives. A compressed file
+// (by name or first bytes) is refused.
 Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t lines);
 
 // Opens a replay: every complete line of the file as measured at opening
-// (decompressed for ".xz"), then follows from right after the last one.
+// (decompressed as open_reader does), then follows from right after the
+// last one.
 Opened<ReplayFollower> open_replay(const std::filesystem::path& path);
 
 }  // namespace tessly::app

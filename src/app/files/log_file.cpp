@@ -54,7 +54,10 @@ std::vector<LogFile> discover_log_files(const std::filesystem::path& dir) {
         if (::fstatat(::dirfd(handle.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
             fail(dir / name, errno);
         if (!S_ISREG(st.st_mode)) continue;  // symbolic links included
-        files.push_back({dir / name, rotation_stamp(name), static_cast<std::uint64_t>(st.st_size)});
+        const std::int64_t modified =
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        files.push_back(
+            {dir / name, rotation_stamp(name), static_cast<std::uint64_t>(st.st_size), modified});
     }
     std::stable_sort(files.begin(), files.end(), [](const LogFile& a, const LogFile& b) {
         return a.stamp < b.stamp;  // an absent stamp sorts first

@@ -16,6 +16,7 @@ struct LogFile {
     std::filesystem::path path;
     std::optional<std::string> stamp;  // absent for the active log
     std::uint64_t size = 0;            // as on disk (compressed size for .xz)
+    std::int64_t modified_ns = 0;      // last modification, nanoseconds since the epoch
 };
 
 // The 19-byte rotation stamp in a file name such as

@@ -68,6 +68,7 @@ void read_command(const Cli& cli, OutputSink& sink) {
         scan(sink, std::move(sources), filter, print_options(cli, args), args, 0, 0);
     report_kept_out(filter, read_scope_label(args), false, tally.kept_out);
     print_summary(tally, args.stats, args.unclassified);
+    if (tally.failed_inputs > 0) throw InputFailed{};
 }
 
 void tail_command(const Cli& cli, OutputSink& sink) {
@@ -77,6 +78,7 @@ void tail_command(const Cli& cli, OutputSink& sink) {
     auto opened = open_tail(path, cli.tail.lines);
     if (!opened) throw Error(path.string() + ": " + opened.error);
 
+    const TailFollower& follower = *opened.value;  // owned by the stream below
     // A quiet switch must not sit on the entry an operator waits for: when the
     // follower goes idle, the stream hands out the entry it holds.
     core::EntryStream stream(std::move(opened.value), args.unclassified);
@@ -90,7 +92,10 @@ void tail_command(const Cli& cli, OutputSink& sink) {
             sink.flush();
         }
     } catch (const BrokenPipe&) {
+        return;
     }
+    // The follower stopped at a read error, which it reported.
+    if (follower.failed()) throw InputFailed{};
 }
 
 }  // namespace
@@ -101,6 +106,7 @@ RunTally scan(OutputSink& sink, std::vector<ScanSource> sources, const EntryFilt
     std::vector<std::pair<std::unique_ptr<core::LineSource>, std::string>> named;
     for (auto& s : sources) named.emplace_back(std::move(s.lines), std::move(s.name));
     auto chain = std::make_unique<core::SourceChain>(std::move(named));
+    const core::SourceChain& inputs = *chain;  // owned by the stream below
     const std::shared_ptr<const core::SourceBoundaries> boundaries = chain->boundaries();
     core::EntryStream stream(std::move(chain), args.unclassified);
 
@@ -139,6 +145,7 @@ RunTally scan(OutputSink& sink, std::vector<ScanSource> sources, const EntryFilt
     tally.lines_read = stream.counters().lines_read;
     tally.orphan_lines = stream.counters().orphan_lines;
     tally.session_count = tracker ? tracker->session_count() : 0;
+    tally.failed_inputs = inputs.failed_sources();
     if (args.unclassified) tally.unclassified_lines = stream.unclassified_lines();
     return tally;
 }

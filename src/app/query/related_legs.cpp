@@ -69,7 +69,9 @@ void uuids_named_by(const core::LogEntry& entry, UuidSet& out) {
 
 UuidSet discover_related(const std::vector<LogFile>& files, const EntryFilter& widened) {
     std::vector<std::pair<std::unique_ptr<core::LineSource>, std::string>> sources;
-    for (const auto& f : files) sources.emplace_back(lazy_lines(f.path), f.path.string());
+    // The scan reads the same files and reports their problems.
+    for (const auto& f : files)
+        sources.emplace_back(lazy_lines(f.path, Reporting::Silent), f.path.string());
     core::EntryStream stream(std::make_unique<core::SourceChain>(std::move(sources)), false);
     core::SessionTracker tracker;
 

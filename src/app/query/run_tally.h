@@ -17,6 +17,7 @@ struct RunTally {
     std::uint64_t lines_read = 0;
     std::uint64_t orphan_lines = 0;
     std::uint64_t session_count = 0;
+    std::size_t failed_inputs = 0;  // inputs that could not be opened or read to their end
     std::vector<core::UnclassifiedLine> unclassified_lines;
 };
 

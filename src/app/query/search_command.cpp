@@ -12,6 +12,7 @@
 #include "app/files/date_range.h"
 #include "app/files/file_lines.h"
 #include "app/files/format_size.h"
+#include "app/files/scan_order.h"
 #include "app/output/color.h"
 #include "app/query/prescan.h"
 #include "app/query/query_driver.h"
@@ -149,7 +150,9 @@ void search_command(const Cli& cli, OutputSink& sink) {
     if (!s.file.empty()) {
         for (const auto& f : s.file) files.push_back({f, std::nullopt, 0});
     } else {
-        files = select_by_date(discover_log_files(cli.dir), bounds.from, bounds.until);
+        // The prescan, the related-legs pass and the scan all read in this order.
+        files =
+            in_scan_order(select_by_date(discover_log_files(cli.dir), bounds.from, bounds.until));
         if (files.empty()) {
             std::cerr << "no log files match the date range\n";
             return;
@@ -183,6 +186,7 @@ void search_command(const Cli& cli, OutputSink& sink) {
     if (tally.matched == 0) no_match_note(cli);
     report_kept_out(filter, scope_label(s), s.related, tally.kept_out);
     print_summary(tally, s.filter.stats, s.filter.unclassified);
+    if (tally.failed_inputs > 0) throw InputFailed{};
 }
 
 }  // namespace tessly::app

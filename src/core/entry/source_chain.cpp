@@ -30,6 +30,11 @@ SourceChain::SourceChain(std::vector<std::pair<std::unique_ptr<LineSource>, std:
     if (!sources_.empty()) boundaries_->first_lines.push_back(1);
 }
 
+std::size_t SourceChain::failed_sources() const {
+    const bool current_failed = current_ < sources_.size() && sources_[current_]->failed();
+    return failed_ + (current_failed ? 1 : 0);
+}
+
 Pulled SourceChain::pull() {
     while (current_ < sources_.size()) {
         Pulled pulled = sources_[current_]->pull();
@@ -39,6 +44,7 @@ Pulled SourceChain::pull() {
         }
         if (pulled.status == PullStatus::Idle) return pulled;
         // This source is exhausted: release it and mark where the next one begins.
+        if (sources_[current_]->failed()) ++failed_;
         sources_[current_].reset();
         ++current_;
         if (current_ < sources_.size()) {

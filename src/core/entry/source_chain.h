@@ -37,6 +37,9 @@ class SourceChain final : public LineSource {
     explicit SourceChain(std::vector<std::pair<std::unique_ptr<LineSource>, std::string>> sources);
 
     Pulled pull() override;
+    bool failed() const override { return failed_sources() > 0; }
+    // How many of the sources read so far failed (see LineSource::failed).
+    std::size_t failed_sources() const;
 
     // The boundary list, shared with whoever maps line numbers back to files.
     std::shared_ptr<const SourceBoundaries> boundaries() const { return boundaries_; }
@@ -48,6 +51,7 @@ class SourceChain final : public LineSource {
     std::vector<std::unique_ptr<LineSource>> sources_;
     std::size_t current_ = 0;
     std::uint64_t lines_returned_ = 0;
+    std::size_t failed_ = 0;  // among the sources already released
     std::shared_ptr<SourceBoundaries> boundaries_;
 };
 

@@ -1,12 +1,14 @@
 #pragma once
 
 // Helpers shared by the tests of the log sources: a scratch directory,
-// file writing, xz compression, draining a source, and capturing the
+// file writing, xz, gzip and zstd compression, draining a source, and capturing the
 // diagnostics of the "tessly::files" target.
 
 #include <lzma.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <stdlib.h>
+#include <zlib.h>
+#include <zstd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -61,6 +63,32 @@ inline std::string xz_compress(std::string_view bytes) {
         bytes.size(), reinterpret_cast<std::uint8_t*>(out.data()), &pos, out.size());
     if (ret != LZMA_OK) throw std::runtime_error("xz encode failed");
     out.resize(pos);
+    return out;
+}
+
+// One complete gzip member holding `bytes`.
+inline std::string gzip_compress(std::string_view bytes) {
+    z_stream z{};
+    if (deflateInit2(&z, 6, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    z.avail_in = static_cast<uInt>(bytes.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    const int ret = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    if (ret != Z_STREAM_END) throw std::runtime_error("gzip encode failed");
+    return out;
+}
+
+// One complete zstd frame holding `bytes`.
+inline std::string zstd_compress(std::string_view bytes) {
+    std::string out(ZSTD_compressBound(bytes.size()), '\0');
+    const std::size_t n = ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3);
+    if (ZSTD_isError(n)) throw std::runtime_error("zstd encode failed");
+    out.resize(n);
     return out;
 }
 

@@ -19,10 +19,12 @@ using tessly::app::Pulled;
 using tessly::app::PullStatus;
 using tessly::test::append_file;
 using tessly::test::drain;
+using tessly::test::gzip_compress;
 using tessly::test::LogCapture;
 using tessly::test::ScratchDir;
 using tessly::test::write_file;
 using tessly::test::xz_compress;
+using tessly::test::zstd_compress;
 using Lines = std::vector<std::string>;
 using namespace std::chrono_literals;
 
@@ -96,8 +98,8 @@ TEST(TailFollower, FollowsAppendsHoldingBackHalfLines) {
     append_file(path, "x\xFFy\n");
     LogCapture log;
     EXPECT_EQ(until_idle(*follower), (Lines{"x\xEF\xBF\xBDy"}));
-    EXPECT_EQ(log.records(), (Lines{"warning: invalid UTF-8 byte at offset 1 while tailing " +
-                                    path.string() + ", recovered with U+FFFD"}));
+    EXPECT_EQ(log.records(), (Lines{"warning: " + path.string() +
+                                    ":6: invalid UTF-8 byte at offset 1, recovered with U+FFFD"}));
 }
 
 TEST(TailFollower, NoHistoryWithZeroLinesButEverythingAfter) {
@@ -183,6 +185,38 @@ TEST(FollowStep, FollowsThePathAcrossRotation) {
     }
 }
 
+// Warnings name the line in its file, also for a tail that starts mid-file,
+// at most five per file, and the count of the rest when the file is left.
+TEST(FollowStep, InvalidUtf8IsCountedPerFile) {
+    ScratchDir dir;
+    const auto path = dir / "freeswitch.log";
+    const std::string p = path.string();
+    const std::string bad = "Jos\xE9 Mu\xF1oz\n";  // a Latin-1 caller name
+    std::string text;
+    for (int i = 1; i <= 3000; ++i) text += i == 2990 ? bad : "line " + std::to_string(i) + "\n";
+    write_file(path, text);
+    auto warning = [](const std::string& where) {
+        return "warning: " + where + ": invalid UTF-8 byte at offset 3, recovered with U+FFFD";
+    };
+    LogCapture log;
+    auto follower = tail(path, 20);  // reads the last 20 KiB only
+    EXPECT_EQ(until_idle(*follower).size(), 20u);
+    EXPECT_EQ(log.records(), (Lines{warning(p + ":2990")}));
+
+    std::string more;
+    for (int i = 0; i < 7; ++i) more += bad;
+    append_file(path, more);  // lines 3001 to 3007
+    EXPECT_EQ(until_idle(*follower).size(), 7u);
+    std::filesystem::rename(path, dir / "freeswitch.log.1");
+    write_file(path, "fine\n" + bad);
+    EXPECT_EQ(until_idle(*follower).size(), 2u);
+    EXPECT_EQ(log.records(),
+              (Lines{warning(p + ":2990"), warning(p + ":3001"), warning(p + ":3002"),
+                     warning(p + ":3003"), warning(p + ":3004"),
+                     "warning: " + p + ": 3 more lines with invalid UTF-8, recovered with U+FFFD",
+                     warning(p + ":2")}));
+}
+
 TEST(FollowStep, WaitsWhileThePathIsMissing) {
     ScratchDir dir;
     const auto path = dir / "freeswitch.log";
@@ -225,6 +259,17 @@ TEST(TailFollower, RereadsATruncatedFileFromItsStart) {
     EXPECT_EQ(until_idle(*follower), (Lines{"fresh 3"}));
 }
 
+// Rewritten between the opening and the first look past the history.
+TEST(TailFollower, NoticesARewriteBeforeItsFirstFollowRead) {
+    ScratchDir dir;
+    const auto path = dir / "freeswitch.log";
+    write_file(path, numbered(1, 3));
+    auto follower = tail(path, 1);
+    write_file(path, "rewritten and longer than before 1\nrewritten 2\n");
+    EXPECT_EQ(until_idle(*follower),
+              (Lines{"line 3", "rewritten and longer than before 1", "rewritten 2"}));
+}
+
 TEST(TailFollower, OpenErrorsAreReturned) {
     ScratchDir dir;
     auto opened = open_tail(dir / "missing.log", 50);
@@ -253,14 +298,33 @@ TEST(ReplayFollower, ReplaysCompleteLinesThenFollows) {
     EXPECT_EQ(until_idle(*opened.value), (Lines{"line 4 being written", "line 5"}));
 }
 
-TEST(ReplayFollower, ReplaysAnXzFile) {
+TEST(ReplayFollower, ReplaysACompressedFile) {
     ScratchDir dir;
-    const auto path = dir / "freeswitch.log.2024-03-05-14-07-09.xz";
-    write_file(path, xz_compress(numbered(1, 3)));
-    auto opened = open_replay(path);
-    ASSERT_TRUE(opened) << opened.error;
-    opened.value->set_poll_interval(1ms);
-    EXPECT_EQ(until_idle(*opened.value), (Lines{"line 1", "line 2", "line 3"}));
+    const std::pair<const char*, std::string> cases[] = {
+        {"freeswitch.log.2024-03-05-14-07-09.xz", xz_compress(numbered(1, 3))},
+        {"freeswitch.log.2.gz", gzip_compress(numbered(1, 3))},
+        {"freeswitch.log.1", zstd_compress(numbered(1, 3))},  // told by its first bytes
+    };
+    for (const auto& [name, bytes] : cases) {
+        write_file(dir / name, bytes);
+        auto opened = open_replay(dir / name);
+        ASSERT_TRUE(opened) << opened.error;
+        opened.value->set_poll_interval(1ms);
+        EXPECT_EQ(until_idle(*opened.value), (Lines{"line 1", "line 2", "line 3"})) << name;
+    }
+}
+
+// A compressed archive does not grow, and its last bytes are no text.
+TEST(TailFollower, RefusesACompressedFile) {
+    ScratchDir dir;
+    write_file(dir / "freeswitch.log.2.gz", gzip_compress(numbered(1, 3)));
+    write_file(dir / "freeswitch.log.1", xz_compress(numbered(1, 3)));
+    auto gz = open_tail(dir / "freeswitch.log.2.gz", 10);
+    EXPECT_FALSE(gz);
+    EXPECT_EQ(gz.error, "gzip-compressed; tail follows a plain log (read shows it)");
+    auto xz = open_tail(dir / "freeswitch.log.1", 10);
+    EXPECT_FALSE(xz);
+    EXPECT_EQ(xz.error, "xz-compressed; tail follows a plain log (read shows it)");
 }
 
 TEST(FollowStep, WaitsForALineWrittenLater) {

@@ -100,23 +100,32 @@ TEST(Roundtrip, PlainAndXzTwinReadBackLineForLine) {
         ASSERT_EQ(got.size(), expected.size()) << name;
         for (std::size_t i = 0; i < got.size(); ++i)
             ASSERT_EQ(got[i], expected[i]) << name << " line " << i;
-        // One warning for each line with a byte that cannot start or continue
-        // a sequence, none for the cut-short ones, no error.
+        // A warning with file and line for each of the first five lines with
+        // ill-formed bytes other than a cut by the write buffer, then the
+        // count of the rest; no error.
+        const std::string path = (dir / name).string();
+        Lines warnings;
         std::size_t invalid = 0;
+        std::size_t line = 0;
         std::string storage;
         for (std::size_t start = 0; start < text.size();) {
             const std::size_t lf = text.find('\n', start);
             const std::size_t stop = lf == std::string::npos ? text.size() : lf + 1;
             const auto d = tessly::core::decode_line(
                 std::string_view(text).substr(start, stop - start), storage);
-            if (d.decoding.status == tessly::core::LineDecoding::Status::Invalid) ++invalid;
+            ++line;
+            if (d.decoding.status == tessly::core::LineDecoding::Status::Invalid &&
+                ++invalid <= 5) {
+                warnings.push_back("warning: " + path + ":" + std::to_string(line) +
+                                   ": invalid UTF-8 byte at offset " +
+                                   std::to_string(d.decoding.offset) + ", recovered with U+FFFD");
+            }
             start = stop;
         }
-        const Lines records = log.records();
-        EXPECT_GT(invalid, 0u);
-        EXPECT_EQ(records.size(), invalid) << name;
-        for (const std::string& r : records)
-            EXPECT_EQ(r.rfind("warning: invalid UTF-8 byte at offset ", 0), 0u) << r;
+        ASSERT_GT(invalid, 5u);
+        warnings.push_back("warning: " + path + ": " + std::to_string(invalid - 5) +
+                           " more lines with invalid UTF-8, recovered with U+FFFD");
+        EXPECT_EQ(log.records(), warnings) << name;
     }
 }
 
@@ -166,8 +175,13 @@ TEST(Roundtrip, GeneratedLogAndXzTwinMatchXzDecompression) {
         ASSERT_EQ(got.size(), expected.size()) << path;
         for (std::size_t i = 0; i < got.size(); ++i)
             ASSERT_EQ(got[i], expected[i]) << path << " line " << i;
-        for (const std::string& r : log.records())
-            EXPECT_EQ(r.rfind("warning: invalid UTF-8", 0), 0u) << r;
+        // Only warnings about invalid UTF-8 in this file, at most six of them.
+        const Lines records = log.records();
+        EXPECT_LE(records.size(), 6u) << path;
+        for (const std::string& r : records) {
+            EXPECT_EQ(r.rfind("warning: " + path.string() + ":", 0), 0u) << r;
+            EXPECT_NE(r.find(" invalid UTF-8"), std::string::npos) << r;
+        }
     }
 #endif
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/error.h"
+#include "app/files/files_test_support.h"
 #include "app/query/prescan.h"
 #include "app/query/related_legs.h"
 #include "app/query/search_command.h"
@@ -80,11 +81,16 @@ TEST_F(PrescanFiles, KeepsFilesThatMayHoldTheNeedleInOrder) {
         write("c.log", "upper " + upper + "\n"),
         {dir_ / "gone.log", std::nullopt, 0},  // vanished: kept, the scan reports it
         write("d.log", "no\n"),
+        // logrotate's compressed files, and one whose name does not say so.
+        write("e.log.2.gz", test::gzip_compress("y\n" + uuid + " 2024 [INFO] x.c:1 hi\n")),
+        write("f.log.3.zst", test::zstd_compress("nothing\n")),
+        write("g.log.1", test::zstd_compress("z\n" + uuid + "\n")),
     };
     const auto kept = prescan(files, uuid);
     std::vector<std::string> names;
     for (const auto& f : kept) names.push_back(f.path.filename().string());
-    EXPECT_EQ(names, (std::vector<std::string>{"b.log.xz", "c.log", "gone.log"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"b.log.xz", "c.log", "gone.log", "e.log.2.gz", "g.log.1"}));
 }
 
 TEST(ConfirmThreshold, ParsesByteCounts) {

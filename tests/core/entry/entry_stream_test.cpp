@@ -288,6 +288,37 @@ TEST(SourceChain, KeepsFilesApartAndMapsLinesBack) {
     EXPECT_EQ(view.boundaries()->first_lines, (std::vector<std::uint64_t>{1, 3, 3}));
 }
 
+// A source whose input broke off after its lines (a damaged archive, a read error).
+class BrokenSource final : public LineSource {
+  public:
+    explicit BrokenSource(std::vector<std::string> lines) : lines_(std::move(lines)) {}
+    Pulled pull() override {
+        return next_ < lines_.size() ? Pulled::of(lines_[next_++]) : Pulled::end();
+    }
+    bool failed() const override { return next_ == lines_.size(); }
+
+  private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+TEST(SourceChain, CountsTheBrokenSources) {
+    std::vector<std::pair<std::unique_ptr<LineSource>, std::string>> files;
+    files.emplace_back(std::make_unique<BrokenSource>(std::vector<std::string>{"a"}), "1.xz");
+    files.emplace_back(std::make_unique<MemoryLineSource>(std::vector<std::string>{"b"}), "2");
+    files.emplace_back(std::make_unique<BrokenSource>(std::vector<std::string>{}), "3");
+    SourceChain chain(std::move(files));
+    EXPECT_EQ(chain.failed_sources(), 0u);
+    std::vector<std::string> lines;
+    for (Pulled p = chain.pull(); p.status == PullStatus::Line; p = chain.pull())
+        lines.emplace_back(p.line);
+    // Everything readable, with the file markers between the sources.
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"a", std::string(1, '\0'), "b", std::string(1, '\0')}));
+    EXPECT_EQ(chain.failed_sources(), 2u);
+    EXPECT_TRUE(chain.failed());
+}
+
 // Every line of a real FreeSWITCH log lands in an entry; orphans appear only where an excerpt
 // begins in the middle of a record.
 TEST(EntryStream, CorpusParsesWithoutUnexpectedOrphans) {

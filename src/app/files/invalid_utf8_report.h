@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tessly::app {
+
+// The warnings about the lines of one input that are not valid UTF-8: the
+// first few, each with its line number, then at the input's end one line
+// with the count of the rest. A log full of Latin-1 caller names must not
+// bury the output under one warning per line.
+class InvalidUtf8Report {
+  public:
+    static constexpr std::uint64_t kShown = 5;
+
+    explicit InvalidUtf8Report(std::string name) : name_(std::move(name)) {}
+
+    // Whether the next line noted is shown, and so needs its line number.
+    bool shows_next() const { return shown_ < kShown; }
+
+    // Line `line` (counted from 1) has an ill-formed byte at `offset`:
+    // "{name}:{line}: invalid UTF-8 byte at offset {offset}, recovered with U+FFFD".
+    // The line number is not used once kShown lines were shown.
+    void note(std::uint64_t line, std::size_t offset);
+
+    // At the input's end: "{name}: {n} more lines with invalid UTF-8" when
+    // lines were noted but not shown. Counting starts afresh (for a followed
+    // file read again from its start).
+    void finish();
+
+  private:
+    std::string name_;
+    std::uint64_t shown_ = 0;
+    std::uint64_t more_ = 0;
+};
+
+}  // namespace tessly::app
