@@ -134,10 +134,27 @@ void apply_dialplan(SessionState& state, std::string_view text) {
     set_text(state.context, context);
 }
 
+// "(sofia/internal/1000@x) Running State Change CS_HANGUP (Cur 1 Tot 6)": the state machine
+// runs the handler of the state the channel is in. FreeSWITCH 1.6 to 1.10 enter CS_HANGUP
+// this way only, with no "State Change CS_EXECUTE -> CS_HANGUP" line, so the channel state
+// follows these lines too. A line without a state name changes nothing.
+void apply_running_state(SessionState& state, std::string_view text,
+                         std::vector<EntryWarning>& warnings) {
+    constexpr std::string_view kRunning = "Running State Change ";
+    const auto at = text.find(kRunning);
+    if (at == std::string_view::npos) return;
+    const auto rest = text.substr(at + kRunning.size());
+    const auto name = rest.substr(0, rest.find_first_of(" \t"));
+    if (name.empty()) return;
+    before_indexed_change(state, IndexedChange::Liveness);
+    set_parsed(state.channel_state, name, parse_channel_state, UnreadableKind::ChannelState,
+               warnings);
+}
+
 void apply_state_change(SessionState& state, std::string_view text,
                         std::vector<EntryWarning>& warnings) {
     const auto arrow = find_word(text, " -> ", 2);
-    if (arrow == std::string_view::npos) return;
+    if (arrow == std::string_view::npos) return apply_running_state(state, text, warnings);
     const auto next = trim_ascii(text.substr(arrow + 4));
     before_indexed_change(state, IndexedChange::Liveness);
     if (text.find("Callstate Change") != std::string_view::npos)

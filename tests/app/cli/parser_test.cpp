@@ -106,7 +106,7 @@ TEST(Parser, HelpAndVersionExitWithZero) {
     EXPECT_EQ(help.result.exit_status, 0);
     for (const char* text :
          {"FreeSWITCH log file query tool", "List log files with dates and sizes",
-          "Generate shell completion script", "TESSLY_LOG", "TESSLY_LOG_STYLE",
+          "Generate shell completion script", "TESSLY_LOG", "TESSLY_LOG_STYLE", "NO_COLOR",
           "Pipe output through a pager (`$TESSLY_PAGER`, default `less -RFX`)"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }
