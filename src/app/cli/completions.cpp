@@ -120,9 +120,10 @@ _{0}_dates() {{
             [[ "$dir" == "=" ]] && dir="${{COMP_WORDS[j+2]}}"
         fi
     done
-    dir="${{dir/#\~/$HOME}}"
+    local args=({1} -- "$value")
+    [[ -n "$dir" ]] && args=(--dir "${{dir/#\~/$HOME}}" "${{args[@]}}")
     local IFS=$'\n'
-    local dates=($("${{COMP_WORDS[0]}}" ${{dir:+--dir "$dir"}} {1} -- "$value" 2>/dev/null))
+    local dates=($("${{COMP_WORDS[0]}}" "${{args[@]}}" 2>/dev/null))
     COMPREPLY=()
     for c in "${{dates[@]}}"; do
         c="$before$c"
@@ -262,7 +263,8 @@ std::string zsh(const ProgramSpec& p) {
     out += fmt::format("_{0}() {{\n", p.name);
     out += "    local curcontext=\"$curcontext\" state line\n    typeset -A opt_args\n";
     out += fmt::format("    local -a _{0}_words\n    _{0}_words=(\"${{words[@]}}\")\n\n", p.name);
-    out += "    _arguments -C -s \\\n" + zsh_arguments(p, nullptr, "        ");
+    // -A: options after the command name are left to the command's own _arguments.
+    out += "    _arguments -C -s -A \"-*\" \\\n" + zsh_arguments(p, nullptr, "        ");
     out += "        '(- *)'{-V,--version}'[Print version]' \\\n";
     out += "        ':command:->commands' \\\n        '*:: :->args' && return 0\n\n";
     out += "    case $state in\n    commands)\n        local -a commands\n        commands=(\n";

@@ -97,6 +97,30 @@ TEST(Parser, SyntaxErrorsExitWithTwo) {
     EXPECT_NE(parse({"completions", "tcsh"}).err.find("tcsh"), std::string::npos);
 }
 
+TEST(Parser, ReadRelatedNeedsAFile) {
+    auto file = parse({"read", "call.log", "--related"});
+    ASSERT_TRUE(file.result.cli) << file.err;
+    EXPECT_TRUE(file.result.cli->read.related);
+    ASSERT_TRUE(parse({"read", "--related"}).result.cli);  // the active log in --dir
+
+    auto piped = parse({"read", "-", "--related", "-u", "abc"});
+    EXPECT_FALSE(piped.result.cli);
+    EXPECT_EQ(piped.result.exit_status, 2);
+    EXPECT_EQ(piped.err.rfind("error: --related needs a file; standard input can be read only "
+                              "once\n\nUsage: tessly read [OPTIONS] [FILE]",
+                              0),
+              0u)
+        << piped.err;
+}
+
+TEST(Parser, TheDateHelperIsHiddenFromHelp) {
+    auto p = parse({"--dir", "/logs", "__complete-date", "--", "2024-03"});
+    ASSERT_TRUE(p.result.cli) << p.err;
+    EXPECT_EQ(p.result.cli->command, Command::DateCandidates);
+    EXPECT_EQ(p.result.cli->date_word, "2024-03");
+    EXPECT_EQ(parse({"--help"}).out.find("__complete-date"), std::string::npos);
+}
+
 TEST(Parser, HelpAndVersionExitWithZero) {
     auto version = parse({"--version"});
     EXPECT_EQ(version.result.exit_status, 0);
