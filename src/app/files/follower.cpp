@@ -1,5 +1,6 @@
 #include "app/files/follower.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,26 +82,76 @@ bool seek_to(int fd, std::uint64_t offset, std::string& error) {
     return true;
 }
 
-// Opens the follow reader on a fresh descriptor at `offset`.
-Opened<FollowReader> open_follow(const std::filesystem::path& path, std::uint64_t offset) {
-    std::string error;
-    FdGuard fd{open_file(path, error)};
-    if (fd.fd < 0 || !seek_to(fd.fd, offset, error)) return Opened<FollowReader>::fail(error);
-    return Opened<FollowReader>::ok(
-        std::make_unique<FollowReader>(path.string(), fd.release(), offset));
+// The follow reader on another descriptor of the file already opened as
+// `fd`, from `offset`. The same file, not a second opening of the path: the
+// log may be rotated in between.
+Opened<FollowReader> open_follow(const std::filesystem::path& path, int fd, std::uint64_t offset) {
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return Opened<FollowReader>::fail(os_error_text(errno));
+    return Opened<FollowReader>::ok(std::make_unique<FollowReader>(path.string(), copy, offset));
 }
 
-bool truncated_below(const FdInput& file) {
-    std::uint64_t size = 0;
-    std::string ignored;
-    return file_size(file.fd(), size, ignored) && size < file.position();
+void stop(FollowReader& f, const std::string& error) {
+    logger("tessly::files")->error("tail read error on {}, stopping: {}", f.path, error);
+    f.ended = true;
+}
+
+// A complete line (or the last line of a file left behind) as text.
+Pulled hand_out(FollowReader& f, std::string_view bytes) {
+    const core::DecodedLine decoded = core::decode_line(bytes, f.storage);
+    if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
+        logger("tessly::files")
+            ->warn("invalid UTF-8 byte at offset {} while tailing {}, recovered with U+FFFD",
+                   decoded.decoding.offset, f.path);
+    }
+    return Pulled::of(decoded.text);
+}
+
+enum class PathState { Same, Missing, Replaced };
+
+PathState path_state(const FollowReader& f) {
+    struct stat st {};
+    if (::stat(f.path.c_str(), &st) != 0) return PathState::Missing;
+    return f.file->is(st) ? PathState::Same : PathState::Replaced;
+}
+
+enum class Moved { Not, Back, On };
+
+// Moves on to the file the path names now, from its start. Not while it
+// cannot be opened (gone again, or not readable: said once); Back when the
+// path names the file being read again.
+Moved follow_new_file(FollowReader& f) {
+    int fd = -1;
+    do fd = ::open(f.path.c_str(), O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (errno != ENOENT && !f.open_warned) {
+            logger("tessly::files")
+                ->warn("{} was replaced, but the new file cannot be opened: {}; still trying",
+                       f.path, os_error_text(errno));
+            f.open_warned = true;
+        }
+        return Moved::Not;
+    }
+    f.open_warned = false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && f.file->is(st)) {
+        // Moved away and back: still the file being read.
+        ::close(fd);
+        return Moved::Back;
+    }
+    logger("tessly::files")->debug("{} was replaced, following the new file", f.path);
+    auto file = std::make_unique<FollowedFile>(fd, 0);
+    f.file = file.get();
+    f.reader = ByteReader(std::move(file), kFollowBuffer);
+    return Moved::On;
 }
 
 }  // namespace
 
 FollowReader::FollowReader(std::string path_text, int fd, std::uint64_t offset)
     : path(std::move(path_text)),
-      file(new FdInput(fd, true, offset)),
+      file(new FollowedFile(fd, offset)),
       reader(std::unique_ptr<ByteInput>(file), kFollowBuffer) {}
 
 Pulled follow_next(FollowReader& f) {
@@ -112,26 +163,35 @@ Pulled follow_next(FollowReader& f) {
     for (;;) {
         const ReadResult read = f.reader.read_line();
         if (!read.ok()) {
-            logger("tessly::files")
-                ->error("tail read error on {}, stopping: {}", f.path, *read.error);
-            f.ended = true;
+            stop(f, *read.error);
             return Pulled::end();
         }
         if (read.bytes.empty()) {
-            if (truncated_below(*f.file)) {
+            if (f.file->rewritten()) {
                 // Truncated in place: what was read of a line is gone; read
                 // the new content from the start.
-                std::string error;
                 logger("tessly::files")
                     ->debug("{} was truncated, reading it from the start", f.path);
                 f.reader.discard_buffer();
                 f.partial.clear();
-                if (!f.file->seek(0, error)) {
-                    logger("tessly::files")
-                        ->error("tail read error on {}, stopping: {}", f.path, error);
-                    f.ended = true;
-                    return Pulled::end();
+                f.file->restart();
+                f.replaced = false;
+                continue;
+            }
+            if (f.replaced) {
+                // Read to its end after the path moved on: nothing more will
+                // come to the old file.
+                const Moved moved = follow_new_file(f);
+                if (moved != Moved::Not) {
+                    f.replaced = false;
+                    if (moved == Moved::Back || f.partial.empty()) continue;
+                    f.line_out = true;
+                    return hand_out(f, f.partial);
                 }
+            } else if (path_state(f) == PathState::Replaced) {
+                // Lines FreeSWITCH wrote to the old file just before it
+                // moved on may have come in since the last read.
+                f.replaced = true;
                 continue;
             }
             if (!f.idle_told) {
@@ -156,13 +216,7 @@ Pulled follow_next(FollowReader& f) {
             bytes = f.partial;
             f.line_out = true;
         }
-        const core::DecodedLine decoded = core::decode_line(bytes, f.storage);
-        if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
-            logger("tessly::files")
-                ->warn("invalid UTF-8 byte at offset {} while tailing {}, recovered with U+FFFD",
-                       decoded.decoding.offset, f.path);
-        }
-        return Pulled::of(decoded.text);
+        return hand_out(f, bytes);
     }
 }
 
@@ -200,6 +254,8 @@ Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t 
         !complete_lines_end(fd.fd, size, end, error)) {
         return Opened<TailFollower>::fail(std::move(error));
     }
+    Opened<FollowReader> follow = open_follow(path, fd.fd, end);
+    if (!follow) return Opened<TailFollower>::fail(std::move(follow.error));
 
     std::vector<std::string> history;
     if (lines > 0 && end > 0) {
@@ -232,8 +288,6 @@ Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t 
         }
     }
 
-    Opened<FollowReader> follow = open_follow(path, end);
-    if (!follow) return Opened<TailFollower>::fail(std::move(follow.error));
     return Opened<TailFollower>::ok(
         std::make_unique<TailFollower>(std::move(history), std::move(follow.value)));
 }
@@ -245,16 +299,14 @@ Opened<ReplayFollower> open_replay(const std::filesystem::path& path) {
 
     std::uint64_t size = 0;
     std::uint64_t end = 0;
-    {
-        FdGuard measure{open_file(path, error)};
-        if (measure.fd < 0 || !file_size(measure.fd, size, error)) {
-            return Opened<ReplayFollower>::fail(std::move(error));
-        }
-        end = size;
-        if (!is_xz_path(path) && !complete_lines_end(measure.fd, size, end, error)) {
-            return Opened<ReplayFollower>::fail(std::move(error));
-        }
+    if (!file_size(replay_fd.fd, size, error))
+        return Opened<ReplayFollower>::fail(std::move(error));
+    end = size;
+    if (!is_xz_path(path) && !complete_lines_end(replay_fd.fd, size, end, error)) {
+        return Opened<ReplayFollower>::fail(std::move(error));
     }
+    Opened<FollowReader> follow = open_follow(path, replay_fd.fd, end);
+    if (!follow) return Opened<ReplayFollower>::fail(std::move(follow.error));
 
     std::unique_ptr<ByteInput> input;
     if (is_xz_path(path)) {
@@ -264,9 +316,6 @@ Opened<ReplayFollower> open_replay(const std::filesystem::path& path) {
         input = std::make_unique<FdInput>(replay_fd.release(), true, 0, end);
     }
     auto replay = std::make_unique<FileLines>(std::make_unique<ByteReader>(std::move(input)));
-
-    Opened<FollowReader> follow = open_follow(path, end);
-    if (!follow) return Opened<ReplayFollower>::fail(std::move(follow.error));
     return Opened<ReplayFollower>::ok(
         std::make_unique<ReplayFollower>(std::move(replay), std::move(follow.value)));
 }

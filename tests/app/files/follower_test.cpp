@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -109,18 +110,104 @@ TEST(TailFollower, NoHistoryWithZeroLinesButEverythingAfter) {
     EXPECT_EQ(until_idle(*follower), (Lines{"line 101"}));
 }
 
-TEST(TailFollower, StaysOnTheRotatedFile) {
+// What an operator sees when the log is rotated under `tail` or the
+// monitor: the rest of the old file, then the new file from its start.
+TEST(FollowStep, FollowsThePathAcrossRotation) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& log, const fs::path& dir)> rotate;
+        Lines after;
+    };
+    const Case cases[] = {
+        // mod_logfile: rename, a last write still in flight to the old
+        // file, then a new file under the old name.
+        {"rename_and_recreate",
+         [](const fs::path& log, const fs::path& dir) {
+             fs::rename(log, dir / "freeswitch.log.2024-03-05-14-07-09");
+             append_file(dir / "freeswitch.log.2024-03-05-14-07-09", "late write\n");
+             write_file(log, "new 1\nnew 2\n");
+         },
+         {"late write", "new 1", "new 2"}},
+        // The old file will never get its line feed: its last line still counts.
+        {"old_ends_mid_line",
+         [](const fs::path& log, const fs::path& dir) {
+             append_file(log, "cut short");
+             fs::rename(log, dir / "freeswitch.log.1");
+             write_file(log, "new 1\n");
+         },
+         {"cut short", "new 1"}},
+        {"removed_and_recreated",
+         [](const fs::path& log, const fs::path&) {
+             fs::remove(log);
+             write_file(log, "new 1\n");
+         },
+         {"new 1"}},
+        // logrotate's copytruncate, with the switch writing more than the old
+        // size before the follower looks again.
+        {"copy_and_truncate",
+         [](const fs::path& log, const fs::path& dir) {
+             fs::copy_file(log, dir / "freeswitch.log.1");
+             write_file(log, "fresh line 1\nfresh line 2\n");
+         },
+         {"fresh line 1", "fresh line 2"}},
+        {"moved_away_and_back",
+         [](const fs::path& log, const fs::path& dir) {
+             fs::rename(log, dir / "elsewhere");
+             fs::rename(dir / "elsewhere", log);
+             append_file(log, "more\n");
+         },
+         {"more"}},
+    };
+    for (const bool replay : {false, true}) {
+        for (const Case& c : cases) {
+            ScratchDir dir;
+            const auto path = dir / "freeswitch.log";
+            write_file(path, "before rotation\n");
+            std::unique_ptr<tessly::app::LogSource> follower;
+            if (replay) {
+                auto opened = open_replay(path);
+                ASSERT_TRUE(opened) << opened.error;
+                opened.value->set_poll_interval(1ms);
+                follower = std::move(opened.value);
+            } else {
+                follower = tail(path, 5);
+            }
+            const std::string name = std::string(c.name) + (replay ? " (replay)" : " (tail)");
+            EXPECT_EQ(until_idle(*follower), (Lines{"before rotation"})) << name;
+            c.rotate(path, dir.path());
+            EXPECT_EQ(until_idle(*follower), c.after) << name;
+            append_file(path, "appended later\n");
+            EXPECT_EQ(until_idle(*follower), (Lines{"appended later"})) << name;
+        }
+    }
+}
+
+TEST(FollowStep, WaitsWhileThePathIsMissing) {
     ScratchDir dir;
     const auto path = dir / "freeswitch.log";
-    write_file(path, "before\n");
-    auto follower = tail(path, 10);
-    EXPECT_EQ(until_idle(*follower), (Lines{"before"}));
-    // mod_logfile rotates by renaming and starting a new file.
-    const auto rotated = dir / "freeswitch.log.2024-03-05-14-07-09";
-    std::filesystem::rename(path, rotated);
-    write_file(path, "in the new file\n");
-    append_file(rotated, "late write to the old file\n");
-    EXPECT_EQ(until_idle(*follower), (Lines{"late write to the old file"}));
+    write_file(path, "old\n");
+    auto follower = tail(path, 5);
+    EXPECT_EQ(until_idle(*follower), (Lines{"old"}));
+    std::filesystem::rename(path, dir / "freeswitch.log.1");
+    std::thread writer([&] {
+        std::this_thread::sleep_for(30ms);
+        append_file(dir / "freeswitch.log.1", "late\n");
+        std::this_thread::sleep_for(30ms);
+        write_file(path, "new\n");
+    });
+    // The pull after Idle blocks until lines come: first the old file's, then the new one's.
+    auto next_line = [&] {
+        Pulled pulled = follower->pull();
+        while (pulled.status == PullStatus::Idle) pulled = follower->pull();
+        return pulled;
+    };
+    const std::string late(next_line().line);
+    const Pulled second = next_line();
+    writer.join();
+    EXPECT_EQ(late, "late");
+    EXPECT_EQ(second.status, PullStatus::Line);
+    EXPECT_EQ(second.line, "new");
 }
 
 TEST(TailFollower, RereadsATruncatedFileFromItsStart) {
