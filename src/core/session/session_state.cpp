@@ -144,11 +144,19 @@ void apply_running_state(SessionState& state, std::string_view text,
     const auto at = text.find(kRunning);
     if (at == std::string_view::npos) return;
     const auto rest = text.substr(at + kRunning.size());
-    const auto name = rest.substr(0, rest.find_first_of(" \t"));
+    std::size_t end = 0;  // the name runs to the next blank or tab
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+    const auto name = rest.substr(0, end);
     if (name.empty()) return;
+    const auto parsed = parse_channel_state(name);
+    if (!parsed) {
+        warnings.push_back(EntryWarning::unreadable_value(UnreadableKind::ChannelState, name));
+        return;
+    }
+    // Mostly the " -> " line just before has set it already.
+    if (state.channel_state == parsed) return;
     before_indexed_change(state, IndexedChange::Liveness);
-    set_parsed(state.channel_state, name, parse_channel_state, UnreadableKind::ChannelState,
-               warnings);
+    state.channel_state = parsed;
 }
 
 void apply_state_change(SessionState& state, std::string_view text,
