@@ -47,8 +47,8 @@ type_line() { # session text: a fresh line with the text, no Enter
 }
 
 shell bash bash --norc --noprofile
-tm send-keys -t bash "cd '$work'; source '$work/tessly.bash'; PS1='$ '; clear" Enter
-screen_has bash '$ '
+tm send-keys -t bash "cd '$work'; source '$work/tessly.bash'; PS1='$ '; clear; echo shell-\$((1 + 1))-ready" Enter
+screen_has bash "shell-2-ready"
 # ":" splits words in bash: the minutes and seconds still follow, and no blank ends a level.
 type_line bash "tessly --dir logs search --from 2024-03-05T14"
 tm send-keys -t bash Tab
@@ -65,8 +65,8 @@ screen_has bash "search --on 202"
 
 if command -v zsh >/dev/null; then
     shell zsh zsh -f
-    tm send-keys -t zsh "cd '$work'; autoload -Uz compinit && compinit -u -d '$work/zcompdump'; source '$work/_tessly'; PS1='%% '; clear" Enter
-    screen_has zsh '% '
+    tm send-keys -t zsh "cd '$work'; autoload -Uz compinit && compinit -u -d '$work/zcompdump'; source '$work/_tessly'; PS1='%% '; clear; echo shell-\$((1 + 1))-ready" Enter
+    screen_has zsh "shell-2-ready"
     type_line zsh "tessly --dir logs search --from 2024-03"
     tm send-keys -t zsh Tab
     screen_has zsh "search --from 2024-03-0"
