@@ -12,6 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/output/color.h"
+#include "core/text/control_chars.h"
+
 namespace tessly::app {
 namespace {
 
@@ -119,18 +122,43 @@ spdlog::level::level_enum level_for(const Filter& f, std::string_view target) {
     return level;
 }
 
+// Diagnostics name files and quote log text, both of which may hold control characters: every
+// message passes through here on its way to the terminal and has them made visible. The
+// level colours the inner sink adds are its own and stay as they are.
+class VisibleTextSink final : public spdlog::sinks::sink {
+  public:
+    explicit VisibleTextSink(spdlog::sink_ptr inner) : inner_(std::move(inner)) {}
+
+    void log(const spdlog::details::log_msg& msg) override {
+        const std::string_view payload(msg.payload.data(), msg.payload.size());
+        if (!core::has_control_chars(payload)) return inner_->log(msg);
+        const std::string escaped = core::escape_control_chars(payload);
+        spdlog::details::log_msg copy = msg;
+        copy.payload = spdlog::string_view_t(escaped.data(), escaped.size());
+        inner_->log(copy);
+    }
+    void flush() override { inner_->flush(); }
+    void set_pattern(const std::string& pattern) override { inner_->set_pattern(pattern); }
+    void set_formatter(std::unique_ptr<spdlog::formatter> formatter) override {
+        inner_->set_formatter(std::move(formatter));
+    }
+
+  private:
+    spdlog::sink_ptr inner_;
+};
+
 std::shared_ptr<HoldingSink> make_sink() {
     auto sink = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>();
     std::string_view style =
         std::getenv("TESSLY_LOG_STYLE") ? std::getenv("TESSLY_LOG_STYLE") : "auto";
     if (style == "always")
         sink->set_color_mode(spdlog::color_mode::always);
-    else if (style == "never")
+    else if (style == "never" || no_color_requested())
         sink->set_color_mode(spdlog::color_mode::never);
     else
         sink->set_color_mode(spdlog::color_mode::automatic);
     sink->set_pattern("[%^%l%$ %n] %v");
-    return std::make_shared<HoldingSink>(std::move(sink));
+    return std::make_shared<HoldingSink>(std::make_shared<VisibleTextSink>(std::move(sink)));
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace tessly::app {
 // TESSLY_LOG sets the filter: a level (trace, debug, info, warn, error, off),
 // optionally followed by target=level pairs, comma separated, e.g.
 // "warn,tessly::files=debug". The default is warn.
-// TESSLY_LOG_STYLE sets the style: auto (colour on a terminal), always, never.
+// TESSLY_LOG_STYLE sets the style: auto (colour on a terminal, unless NO_COLOR is set and not
+// empty), always, never.
 void init_diagnostics();
 
 // The logger for a target; created on first use with the configured level.

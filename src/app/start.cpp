@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/cli/completions.h"
+#include "app/cli/date_completion.h"
 #include "app/cli/option_table.h"
 #include "app/cli/parser.h"
 #include "app/diagnostics.h"
@@ -14,6 +15,7 @@
 #include "app/monitor/run_monitor.h"
 #include "app/output/output_sink.h"
 #include "app/query/query_driver.h"
+#include "core/text/control_chars.h"
 
 namespace tessly::app {
 namespace {
@@ -35,6 +37,9 @@ void run_command(Cli& cli, OutputSink& out) {
             out.write(completion_script(cli.shell, program_spec(scratch)));
             return;
         }
+        case Command::DateCandidates:
+            write_date_candidates(cli.dir, cli.date_word, out);
+            return;
         case Command::Search:
         case Command::Read:
         case Command::Tail:
@@ -70,11 +75,9 @@ int start(int argc, char** argv) {
         status = 1;
     } catch (const UsageError&) {
         status = 2;
-    } catch (const Error& e) {
-        std::cerr << "tessly: " << e.what() << '\n';
-        status = 1;
     } catch (const std::exception& e) {
-        std::cerr << "tessly: " << e.what() << '\n';
+        // Error texts name files and quote values, which may hold control characters.
+        std::cerr << "tessly: " << core::escape_control_chars(e.what()) << '\n';
         status = 1;
     }
     out.finish();

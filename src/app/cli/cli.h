@@ -40,6 +40,7 @@ struct SearchArgs {
 
 struct ReadArgs {
     std::optional<std::string> file;
+    bool related = false;
     FilterArgs filter;
 };
 
@@ -56,7 +57,9 @@ struct MonitorArgs {
     std::optional<std::string> file;
 };
 
-enum class Command { List, Search, Read, Tail, Monitor, Completions };
+// DateCandidates is the hidden helper of the completion scripts: it prints the dates a
+// shell offers for --from, --until and --on.
+enum class Command { List, Search, Read, Tail, Monitor, Completions, DateCandidates };
 
 enum class ColorChoice { Auto, Always, Never };
 
@@ -71,6 +74,7 @@ struct Cli {
     TailArgs tail;
     MonitorArgs monitor;
     std::string shell;
+    std::string date_word;  // the word DateCandidates completes
 
     ColorChoice color_choice() const;
 };

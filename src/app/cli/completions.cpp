@@ -2,6 +2,8 @@
 
 #include <fmt/core.h>
 
+#include <vector>
+
 namespace tessly::app {
 namespace {
 
@@ -54,12 +56,20 @@ const std::vector<std::string_view>& values_of(const OptionSpec& o) {
     return o.choices.empty() ? o.suggestions : o.choices;
 }
 
+// The long names of the options of `command` whose values are dates ("--from", ...).
+std::vector<std::string> date_options(const CommandSpec& command) {
+    std::vector<std::string> names;
+    for (const auto& o : command.options)
+        if (o.hint == ValueHint::Date) names.push_back("--" + std::string(o.long_name));
+    return names;
+}
+
 // ---- bash -----------------------------------------------------------------
 
 std::string bash_value_case(const ProgramSpec& p, const CommandSpec* command) {
     std::string out = "    case \"$prev\" in\n";
     for (const OptionSpec* o : options_of(p, command)) {
-        if (o->positional || o->is_flag()) continue;
+        if (o->positional || o->is_flag() || o->hint == ValueHint::Date) continue;
         std::string action;
         if (!values_of(*o).empty())
             action =
@@ -96,6 +106,42 @@ std::string bash_words(const ProgramSpec& p, const CommandSpec* command) {
     return out;
 }
 
+// Dates hold ":", where bash splits words (COMP_WORDBREAKS), so the date options are
+// recognised on the line up to the cursor ("--from 2024-03-05T14:0", "--from=2024"), and the
+// candidates lose what lies before the word bash completes.
+constexpr std::string_view kBashDates = R"sh(
+# The dates of the rotated files in --dir (or TESSLY_DIR, or the default), a level at a time.
+_{0}_dates() {{
+    local value="${{word#--*=}}" dir="" j c
+    local keep="${{word%"$cur"}}" before="${{word%"$value"}}"
+    for (( j = 1; j < COMP_CWORD; j++ )); do
+        if [[ "${{COMP_WORDS[j]}}" == --dir ]]; then
+            dir="${{COMP_WORDS[j+1]}}"
+            [[ "$dir" == "=" ]] && dir="${{COMP_WORDS[j+2]}}"
+        fi
+    done
+    local args=({1} -- "$value")
+    [[ -n "$dir" ]] && args=(--dir "${{dir/#\~/$HOME}}" "${{args[@]}}")
+    local IFS=$'\n'
+    local dates=($("${{COMP_WORDS[0]}}" "${{args[@]}}" 2>/dev/null))
+    COMPREPLY=()
+    for c in "${{dates[@]}}"; do
+        c="$before$c"
+        COMPREPLY+=("${{c#"$keep"}}")
+    done
+    compopt -o nospace 2>/dev/null
+}}
+)sh";
+
+std::string bash_date_case(std::string_view program, const CommandSpec& command) {
+    const auto names = date_options(command);
+    if (names.empty()) return {};
+    std::string patterns;
+    for (const auto& n : names) patterns += (patterns.empty() ? "" : "|") + n;
+    return fmt::format("        case \"$opt\" in {}) _{}_dates; return 0 ;; esac\n", patterns,
+                       program);
+}
+
 std::string bash(const ProgramSpec& p) {
     std::string commands, takes_value;
     std::vector<std::string_view> names;
@@ -107,12 +153,21 @@ std::string bash(const ProgramSpec& p) {
             for (auto& n : flag_names(o)) value_flags.push_back(std::move(n));
     takes_value = join({value_flags.begin(), value_flags.end()}, "|");
 
-    std::string out = fmt::format(R"(# bash completion for {0}
+    std::string out = fmt::format("# bash completion for {}\n", p.name);
+    out += fmt::format(kBashDates, p.name, kDateCandidatesCommand);
+    out += fmt::format(R"(
 _{0}() {{
     local cur prev cmd="" i
     cur="${{COMP_WORDS[COMP_CWORD]}}"
     prev=""
     (( COMP_CWORD > 0 )) && prev="${{COMP_WORDS[COMP_CWORD-1]}}"
+    # The blank-separated word before the cursor and the option before it, as typed.
+    local line="${{COMP_LINE:0:COMP_POINT}}" word opt
+    word="${{line##*[[:space:]]}}"
+    opt="${{line%"$word"}}"
+    opt="${{opt%"${{opt##*[![:space:]]}}"}}"
+    opt="${{opt##*[[:space:]]}}"
+    [[ "$word" == --*=* ]] && opt="${{word%%=*}}"
     for (( i = 1; i < COMP_CWORD; i++ )); do
         case "${{COMP_WORDS[i]}}" in
             {1}) (( i++ )) ;;
@@ -121,12 +176,13 @@ _{0}() {{
     done
     case "$cmd" in
 )",
-                                  p.name, takes_value, commands);
+                       p.name, takes_value, commands);
     out += "    \"\")\n" + bash_value_case(p, nullptr);
     out += fmt::format("        COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")) ;;\n",
                        bash_words(p, nullptr));
     for (const auto& c : p.commands) {
-        out += fmt::format("    {})\n", c.name) + bash_value_case(p, &c);
+        out +=
+            fmt::format("    {})\n", c.name) + bash_date_case(p.name, c) + bash_value_case(p, &c);
         out += fmt::format("        COMPREPLY=($(compgen -W \"{}\" -- \"$cur\")) ;;\n",
                            bash_words(p, &c));
     }
@@ -150,8 +206,9 @@ std::string zsh_quote(std::string_view text) {
     return replace_all(s, "\n", " ");
 }
 
-std::string zsh_action(const OptionSpec& o) {
+std::string zsh_action(const ProgramSpec& p, const OptionSpec& o) {
     if (!values_of(o).empty()) return fmt::format("({})", join(values_of(o)));
+    if (o.hint == ValueHint::Date) return fmt::format("_{}_dates", p.name);
     if (o.hint == ValueHint::Directory) return "_files -/";
     if (o.hint == ValueHint::File) return "_files";
     return " ";
@@ -164,7 +221,7 @@ std::string zsh_arguments(const ProgramSpec& p, const CommandSpec* command,
         const std::string help = zsh_quote(o->help);
         if (o->positional) {
             out += fmt::format("{}'{}:{}:{}' \\\n", indent, o->required ? "" : ":",
-                               zsh_quote(o->long_name), zsh_action(*o));
+                               zsh_quote(o->long_name), zsh_action(p, *o));
             continue;
         }
         for (const auto& n : flag_names(*o)) {
@@ -172,18 +229,42 @@ std::string zsh_arguments(const ProgramSpec& p, const CommandSpec* command,
             if (o->is_flag())
                 out += fmt::format("{}'{}{}[{}]' \\\n", indent, repeat, n, help);
             else
-                out += fmt::format("{}'{}{}{}[{}]:{}:{}' \\\n", indent, repeat, n,
-                                   n.size() == 2 ? "+" : "=", help, o->value_name, zsh_action(*o));
+                out +=
+                    fmt::format("{}'{}{}{}[{}]:{}:{}' \\\n", indent, repeat, n,
+                                n.size() == 2 ? "+" : "=", help, o->value_name, zsh_action(p, *o));
         }
     }
     out += fmt::format("{}'(- *)'{{-h,--help}}'[Print help]' \\\n", indent);
     return out;
 }
 
+// The dates of the rotated files in --dir (or TESSLY_DIR, or the default), a level at a time,
+// without a suffix so that the next level can follow. The words of the whole line were kept
+// before the command's own _arguments shifted them.
+constexpr std::string_view kZshDates = R"sh(_{0}_dates() {{
+    local dir i
+    local -a dates
+    for (( i = 2; i < $#_{0}_words; i++ )); do
+        case $_{0}_words[i] in
+            (--dir) dir=$_{0}_words[i+1] ;;
+            (--dir=*) dir=${{_{0}_words[i]#--dir=}} ;;
+        esac
+    done
+    dir=${{dir/#\~/$HOME}}
+    dates=(${{(f)"$($_{0}_words[1] ${{dir:+--dir}} ${{dir:+$dir}} {1} -- $PREFIX 2>/dev/null)"}})
+    compadd -S '' -a dates
+}}
+
+)sh";
+
 std::string zsh(const ProgramSpec& p) {
-    std::string out = fmt::format("#compdef {0}\n\n_{0}() {{\n", p.name);
-    out += "    local curcontext=\"$curcontext\" state line\n    typeset -A opt_args\n\n";
-    out += "    _arguments -C -s \\\n" + zsh_arguments(p, nullptr, "        ");
+    std::string out = fmt::format("#compdef {0}\n\n", p.name);
+    out += fmt::format(kZshDates, p.name, kDateCandidatesCommand);
+    out += fmt::format("_{0}() {{\n", p.name);
+    out += "    local curcontext=\"$curcontext\" state line\n    typeset -A opt_args\n";
+    out += fmt::format("    local -a _{0}_words\n    _{0}_words=(\"${{words[@]}}\")\n\n", p.name);
+    // -A: options after the command name are left to the command's own _arguments.
+    out += "    _arguments -C -s -A \"-*\" \\\n" + zsh_arguments(p, nullptr, "        ");
     out += "        '(- *)'{-V,--version}'[Print version]' \\\n";
     out += "        ':command:->commands' \\\n        '*:: :->args' && return 0\n\n";
     out += "    case $state in\n    commands)\n        local -a commands\n        commands=(\n";
@@ -228,6 +309,8 @@ std::string fish_option(const ProgramSpec& p, const OptionSpec& o, const std::st
             line += " -f -a " + fish_quote(join(values_of(o)));
         else if (o.hint == ValueHint::Directory)
             line += " -f -a '(__fish_complete_directories)'";
+        else if (o.hint == ValueHint::Date)
+            line += fmt::format(" -f -a '(__{}_dates)'", p.name);
         else if (o.hint == ValueHint::File)
             line += " -F";
         else
@@ -236,8 +319,34 @@ std::string fish_option(const ProgramSpec& p, const OptionSpec& o, const std::st
     return line + "\n";
 }
 
+// The dates of the rotated files in --dir (or TESSLY_DIR, or the default), a level at a time.
+// fish closes a lone candidate with a blank, so a date that is not whole yet comes with the
+// level after it: the common part is inserted and the next level can follow.
+constexpr std::string_view kFishDates = R"sh(function __{0}_dates
+    set -l tokens (commandline -opc)
+    set -l dir
+    for i in (seq 2 (count $tokens))
+        switch $tokens[$i]
+            case --dir
+                set -q tokens[(math $i + 1)]; and set dir $tokens[(math $i + 1)]
+            case '--dir=*'
+                set dir (string replace -- --dir= '' $tokens[$i])
+        end
+    end
+    set -l args {1} --
+    test -n "$dir"; and set args --dir (string replace -r -- '^~' $HOME $dir) $args
+    set -l word (string replace -r -- '^--[^=]*=' '' (commandline -ct))
+    set -l dates ($tokens[1] $args "$word" 2>/dev/null)
+    if test (count $dates) -eq 1; and test (string length -- $dates[1]) -lt 19
+        set dates $dates ($tokens[1] $args $dates[1] 2>/dev/null)
+    end
+    printf '%s\n' $dates
+end
+)sh";
+
 std::string fish(const ProgramSpec& p) {
     std::string out = "# fish completion for " + std::string(p.name) + "\n";
+    out += fmt::format(kFishDates, p.name, kDateCandidatesCommand);
     const std::string top = " -n __fish_use_subcommand";
     for (const auto& o : p.options) out += fish_option(p, o, "");
     out += fmt::format("complete -c {} -s h -l help -d 'Print help'\n", p.name);
@@ -375,7 +484,10 @@ Register-ArgumentCompleter -Native -CommandName '{0}' -ScriptBlock {{
 
 }  // namespace
 
-std::string completion_script(std::string_view shell, const ProgramSpec& program) {
+std::string completion_script(std::string_view shell, const ProgramSpec& declared) {
+    // Hidden commands are the scripts' own helpers, not something to offer.
+    ProgramSpec program = declared;
+    std::erase_if(program.commands, [](const CommandSpec& c) { return c.hidden; });
     if (shell == "bash") return bash(program);
     if (shell == "zsh") return zsh(program);
     if (shell == "fish") return fish(program);

@@ -25,6 +25,8 @@ constexpr std::string_view kMonitorContextLong =
     "call's context only when the dialplan runs, after the call appeared. With names to exclude "
     "(-internal,-lab) a call leaves once an excluded context is logged. The first dialplan "
     "context of the leg counts, compared exactly.";
+constexpr std::string_view kRelatedHelp =
+    "Expand to bridged/transferred peer legs of matching sessions";
 constexpr std::string_view kMatchBlocksLong =
     "Widens the pattern scope; see --grep's --help for what it is by default.";
 
@@ -80,14 +82,10 @@ void add_filter_options(std::vector<OptionSpec>& out, FilterArgs& f) {
     out.push_back(level);
     OptionSpec category = value("c", "category", "KIND",
                                 "Message category filter (repeatable, OR logic)", &f.category);
-    category.suggestions = {"execute",      "dialplan",
-                            "channel-data", "channel-field",
-                            "variable",     "sdp-marker",
-                            "state-change", "codec-negotiation",
-                            "media",        "channel-lifecycle",
-                            "sip-invite",   "event-socket",
-                            "dtmf",         "general",           "file-change",
-                            "date-change"};
+    category.suggestions = {"execute",  "dialplan",          "channel-data", "channel-field",
+                            "variable", "sdp-marker",        "state-change", "codec-negotiation",
+                            "media",    "channel-lifecycle", "sip-invite",   "event-socket",
+                            "dtmf",     "general",           "file-change",  "date-change"};
     out.push_back(category);
     out.push_back(with_long_help(
         value("", "fgrep", "PATTERN", "Fixed string substring search (case-insensitive)", &f.fgrep),
@@ -118,12 +116,15 @@ void add_filter_options(std::vector<OptionSpec>& out, FilterArgs& f) {
 CommandSpec search_command(SearchArgs& s) {
     CommandSpec c{"search", "Search/filter entries across multiple files", Command::Search, {}};
     auto& o = c.options;
-    o.push_back(
-        value("", "from", "FROM", "Start date (progressive tab-complete from filenames)", &s.from));
-    o.push_back(value("", "until", "UNTIL", "End date (progressive tab-complete from filenames)",
-                      &s.until));
-    o.push_back(
-        value("", "on", "DATE", "A single date, shorthand for --from DATE --until DATE", &s.on));
+    o.push_back(with_hint(
+        value("", "from", "FROM", "Start date (progressive tab-complete from filenames)", &s.from),
+        ValueHint::Date));
+    o.push_back(with_hint(
+        value("", "until", "UNTIL", "End date (progressive tab-complete from filenames)", &s.until),
+        ValueHint::Date));
+    o.push_back(with_hint(
+        value("", "on", "DATE", "A single date, shorthand for --from DATE --until DATE", &s.on),
+        ValueHint::Date));
     o.push_back(flag("", "today", "Today only, in the machine's local timezone", &s.today));
     o.push_back(flag("y", "yes", "Skip confirmation prompt for large file sets", &s.yes));
     o.push_back(with_default(value("A", "after-context", "N",
@@ -135,8 +136,7 @@ CommandSpec search_command(SearchArgs& s) {
     o.push_back(value("C", "context", "N",
                       "Lines of context before and after each match (sets both -A and -B)",
                       &s.context));
-    o.push_back(flag("", "related", "Expand to bridged/transferred peer legs of matching sessions",
-                     &s.related));
+    o.push_back(flag("", "related", kRelatedHelp, &s.related));
     o.push_back(with_long_help(
         positional("PATTERN", "Fixed-string pattern (case-insensitive); shorthand for --fgrep",
                    &s.pattern),
@@ -155,6 +155,7 @@ CommandSpec read_command(ReadArgs& r) {
         positional("FILE", "Log file to read (default: freeswitch.log in --dir, or stdin if `-`)",
                    &r.file),
         ValueHint::File));
+    c.options.push_back(flag("", "related", kRelatedHelp, &r.related));
     add_filter_options(c.options, r.filter);
     return c;
 }
@@ -197,6 +198,16 @@ CommandSpec completions_command(std::string& shell) {
     return c;
 }
 
+CommandSpec date_candidates_command(std::string& word) {
+    CommandSpec c{kDateCandidatesCommand,
+                  "Print the dates a shell completes WORD to",
+                  Command::DateCandidates,
+                  {}};
+    c.options.push_back(positional("WORD", "The date typed so far", &word));
+    c.hidden = true;
+    return c;
+}
+
 }  // namespace
 
 ProgramSpec program_spec(Cli& cli) {
@@ -222,6 +233,7 @@ ProgramSpec program_spec(Cli& cli) {
     p.commands.push_back(tail_command(cli.tail));
     p.commands.push_back(monitor_command(cli.monitor));
     p.commands.push_back(completions_command(cli.shell));
+    p.commands.push_back(date_candidates_command(cli.date_word));
     return p;
 }
 
@@ -235,6 +247,8 @@ std::string_view help_footer() {
            "                       off) and/or target=level pairs, e.g. tessly::prescan=debug;\n"
            "                       default warn\n"
            "  TESSLY_LOG_STYLE     colour of diagnostics: auto, always, never\n"
+           "  NO_COLOR             when set and not empty, --color auto and TESSLY_LOG_STYLE\n"
+           "                       auto mean never (--color always still colours)\n"
            "\n"
            "Exit status: 0 success, 1 error, 2 invalid arguments.";
 }

@@ -18,8 +18,9 @@ using OptionTarget =
     std::variant<bool*, std::string*, std::optional<std::string>*, std::vector<std::string>*,
                  std::uint64_t*, std::optional<std::uint64_t>*>;
 
-// What a shell should offer for an option's value.
-enum class ValueHint { None, File, Directory };
+// What a shell should offer for an option's value: Date is the rotation stamps of the log
+// files, offered a level at a time.
+enum class ValueHint { None, File, Directory, Date };
 
 struct OptionSpec {
     std::string_view short_name;  // "u" for -u, empty when there is none
@@ -46,6 +47,7 @@ struct CommandSpec {
     std::string_view about;
     Command command;
     std::vector<OptionSpec> options;
+    bool hidden = false;  // a helper of the completion scripts: no help, not completed
 };
 
 struct ProgramSpec {
@@ -58,6 +60,10 @@ struct ProgramSpec {
 
 // The whole command line of tessly, bound to `cli`.
 ProgramSpec program_spec(Cli& cli);
+
+// The name of the hidden command that prints date candidates; the scripts run
+// `tessly [--dir DIR] __complete-date -- WORD`.
+constexpr std::string_view kDateCandidatesCommand = "__complete-date";
 
 // The closing text of the top-level help: environment variables.
 std::string_view help_footer();

@@ -153,6 +153,7 @@ ParseResult parse_command_line(const std::vector<std::string>& args, std::ostrea
     for (const auto& c : program.commands) {
         CLI::App* sub = app.add_subcommand(std::string(c.name), std::string(c.about));
         sub->set_help_flag("-h,--help", "Print help (see more with '--help')");
+        if (c.hidden) sub->group("");
         for (const auto& o : c.options) add_option(*sub, o, long_help);
         commands.emplace_back(sub, &c);
     }
@@ -183,6 +184,11 @@ ParseResult parse_command_line(const std::vector<std::string>& args, std::ostrea
         return {std::nullopt, report_error(err, "a subcommand is required but one was not provided",
                                            program, nullptr)};
     cli.command = parsed->command;
+    // The legs are found in a first pass over the input, and a pipe cannot be read twice.
+    if (cli.command == Command::Read && cli.read.related && cli.read.file == "-")
+        return {std::nullopt,
+                report_error(err, "--related needs a file; standard input can be read only once",
+                             program, parsed)};
     return {std::move(cli), 0};
 }
 

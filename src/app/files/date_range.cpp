@@ -2,13 +2,67 @@
 
 #include <array>
 
-namespace tessly::app {
+#include "core/text/control_chars.h"
 
-std::string bound_key(std::string_view bound, BoundSide side) {
+namespace tessly::app {
+namespace {
+
+// Every separator as "-", without the trailing ones: "2024-03-05T14:" gives 2024-03-05-14.
+std::string normalised(std::string_view bound) {
     std::string text(bound);
     for (char& c : text)
         if (c == ' ' || c == ':' || c == 'T') c = '-';
     while (!text.empty() && text.back() == '-') text.pop_back();
+    return text;
+}
+
+struct PieceRule {
+    std::size_t width;
+    int min, max;
+};
+constexpr std::array<PieceRule, 6> kPieces = {{
+    {4, 0, 9999},  // year
+    {2, 1, 12},    // month
+    {2, 1, 31},    // day
+    {2, 0, 23},    // hour
+    {2, 0, 59},    // minute
+    {2, 0, 59},    // second
+}};
+
+bool valid_piece(std::string_view piece, const PieceRule& rule) {
+    if (piece.empty()) return true;
+    if (piece.size() != rule.width) return false;
+    int value = 0;
+    for (char c : piece) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value >= rule.min && value <= rule.max;
+}
+
+}  // namespace
+
+bool is_valid_bound(std::string_view bound) {
+    const std::string text = normalised(bound);
+    if (text.find_first_not_of('-') == std::string::npos) return false;
+    std::string_view rest = text;
+    for (std::size_t i = 0;; ++i) {
+        if (i == kPieces.size()) return false;
+        const auto dash = rest.find('-');
+        if (!valid_piece(rest.substr(0, dash), kPieces[i])) return false;
+        if (dash == std::string_view::npos) return true;
+        rest.remove_prefix(dash + 1);
+    }
+}
+
+std::string invalid_bound_message(std::string_view bound) {
+    return "invalid date: " + core::escape_control_chars(bound) +
+           " (expected YYYY-MM-DD, optionally followed by hh, hh:mm or hh:mm:ss, for example "
+           "2024-03-05T14:07)";
+}
+
+std::string bound_key(std::string_view bound, BoundSide side) {
+    const std::string text = normalised(bound);
 
     static constexpr std::array<std::string_view, 6> lower = {"0000", "01", "01", "00", "00", "00"};
     static constexpr std::array<std::string_view, 6> upper = {"9999", "12", "31", "23", "59", "59"};

@@ -5,6 +5,7 @@
 #include "app/files/format_size.h"
 #include "app/files/log_file.h"
 #include "app/output/output_sink.h"
+#include "core/text/control_chars.h"
 
 namespace tessly::app {
 namespace {
@@ -20,8 +21,10 @@ std::string label(const LogFile& file) {
 
 void list_command(const std::filesystem::path& dir, OutputSink& out) {
     for (const LogFile& file : discover_log_files(dir))
+        // Discovery keeps UTF-8 names only, but a name may hold a line feed that would forge a
+        // row, or an escape sequence.
         out.write(fmt::format("{:<17} {:>6}  {}\n", label(file), format_size(file.size),
-                              file.path.filename().string()));  // discovery keeps UTF-8 names only
+                              core::escape_control_chars(file.path.filename().string())));
 }
 
 }  // namespace tessly::app

@@ -5,13 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "core/siphash.h"
 #include "core/uuid.h"
 
 namespace tessly::app {
 
-bool use_color(ColorChoice choice, bool stdout_is_terminal) {
+bool use_color(ColorChoice choice, bool stdout_is_terminal, bool no_color_set) {
     switch (choice) {
         case ColorChoice::Always:
             return true;
@@ -20,11 +21,16 @@ bool use_color(ColorChoice choice, bool stdout_is_terminal) {
         case ColorChoice::Auto:
             break;
     }
-    return stdout_is_terminal;
+    return stdout_is_terminal && !no_color_set;
+}
+
+bool no_color_requested() {
+    const char* value = std::getenv("NO_COLOR");
+    return value && *value;
 }
 
 bool use_color(ColorChoice choice) {
-    return use_color(choice, isatty(STDOUT_FILENO) == 1);
+    return use_color(choice, isatty(STDOUT_FILENO) == 1, no_color_requested());
 }
 
 Rgb uuid_rgb(std::string_view uuid) {

@@ -12,9 +12,13 @@ namespace tessly::app {
 
 // Whether entries are written with ANSI colours, decided once per run from `--color`:
 // "always" and "never" say it, "auto" means colour exactly when standard output is a
-// terminal. The test is on file descriptor 1 also when a pager reads the output.
-bool use_color(ColorChoice choice, bool stdout_is_terminal);
+// terminal and NO_COLOR is unset or empty (the no-color.org convention). The test is on
+// file descriptor 1 also when a pager reads the output.
+bool use_color(ColorChoice choice, bool stdout_is_terminal, bool no_color_set);
 bool use_color(ColorChoice choice);
+
+// NO_COLOR is set to a text that is not empty: colour is off unless asked for.
+bool no_color_requested();
 
 // A text after colouring: the input itself when there was nothing to colour, otherwise a new
 // text. The input must outlive the result.

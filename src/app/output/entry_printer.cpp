@@ -8,6 +8,7 @@
 #include "core/domain/channel_state.h"
 #include "core/domain/dial_string.h"
 #include "core/sdp/sdp_summary.h"
+#include "core/text/control_chars.h"
 
 namespace tessly::app {
 namespace {
@@ -16,6 +17,26 @@ using core::LogEntry;
 
 constexpr std::string_view kIndent = "         ";  // nine blanks under the entry line
 constexpr std::size_t kMaxArrayItems = 4000;
+
+// Text from the log or the file system with its control characters made visible (an ESC in a
+// caller name must not reach the terminal): `text` itself when it has none, as nearly all text
+// has, else the escaped copy kept in `storage`.
+std::string_view visible(std::string_view text, std::string& storage) {
+    if (!core::has_control_chars(text)) return text;
+    storage = core::escape_control_chars(text);
+    return storage;
+}
+
+// One of the palette's own escape sequences among the parts of a line: written as it is.
+struct Code {
+    std::string_view text;
+};
+
+// A CHANNEL_DATA value that ran over several log lines: the entry stream joined them with
+// line feeds, which stay; every other control character is made visible.
+struct MultiLine {
+    std::string_view text;
+};
 
 // "2024-03-05 14:07:09.123456" shows as "14:07:09.123456".
 std::string_view time_text(std::string_view timestamp) {
@@ -66,13 +87,31 @@ class EntryRenderer {
         return e_.attached.size() == 1 || (o_.blocks && !e_.block && !e_.attached.empty());
     }
 
-    // One output line: colour, texts, reset, line feed.
+    // One output line: colour, texts, reset, line feed. Every text part may come from the log,
+    // so its control characters are made visible; `Code` parts are the palette's own.
     template <typename... Parts>
     void line(std::string_view color, const Parts&... parts) {
         out_ += color;
-        (out_.append(std::string_view(parts)), ...);
+        (append_part(parts), ...);
         out_ += p_.reset();
         out_ += '\n';
+    }
+
+    void append_part(Code code) { out_ += code.text; }
+    void append_part(MultiLine value) {
+        std::string_view rest = value.text;
+        for (auto feed = rest.find('\n'); feed != std::string_view::npos; feed = rest.find('\n')) {
+            append_part(rest.substr(0, feed));
+            out_ += '\n';
+            rest.remove_prefix(feed + 1);
+        }
+        append_part(rest);
+    }
+    void append_part(std::string_view text) {
+        if (core::has_control_chars(text))
+            core::append_escaped(out_, text);
+        else
+            out_ += text;
     }
 
     void entry_line(std::string_view message) {
@@ -80,24 +119,27 @@ class EntryRenderer {
         const std::string_view level = e_.level ? core::level_name(*e_.level) : "-";
         if (o_.line_numbers)
             fmt::format_to(std::back_inserter(out_), "{}L{:>6} ", level_color, e_.line_number);
+        // The UUID column holds nothing but a UUID's hexadecimal digits and dashes.
         std::string uuid;
         if (e_.uuid)
             uuid = p_.uuid_color(*e_.uuid);
         else
             uuid = fmt::format("{}-{}", p_.dim(), p_.reset());
-        const Colored text = p_.color_uuids(message, level_color);
+        std::string time_storage, display_storage, message_storage;
+        const std::string display = core::display(e_.classification);
+        const Colored text = p_.color_uuids(visible(message, message_storage), level_color);
         fmt::format_to(std::back_inserter(out_), "{}{:>15} {:>7}{} {} {}[{}]{} {}{}{}\n",
-                       level_color, time_text(e_.timestamp), level, p_.reset(), uuid, level_color,
-                       core::display(e_.classification), p_.reset(), level_color, text.text(),
-                       p_.reset());
+                       level_color, visible(time_text(e_.timestamp), time_storage), level,
+                       p_.reset(), uuid, level_color, visible(display, display_storage), p_.reset(),
+                       level_color, text.text(), p_.reset());
     }
 
     void expand_block() {
         if (const auto* cd = std::get_if<core::ChannelDataBlock>(&*e_.block)) {
             for (const auto& [name, value] : cd->fields)
-                line(p_.block_green(), kIndent, "field  ", name, ": ", value);
+                line(p_.block_green(), kIndent, "field  ", name, ": ", MultiLine{value});
             for (const auto& [name, value] : cd->variables)
-                line(p_.block_green(), kIndent, "var    ", name, ": ", value);
+                line(p_.block_green(), kIndent, "var    ", name, ": ", MultiLine{value});
         } else if (const auto* sdp = std::get_if<core::SdpBlock>(&*e_.block)) {
             line(p_.block_bright(), kIndent, "sdp    ", core::sdp_direction_name(sdp->direction),
                  fmt::format(" ({} lines)", sdp->lines.size()));
@@ -132,7 +174,7 @@ class EntryRenderer {
                      fmt::format(": ({} entries)", items->size()));
                 for (auto item : *items) line(p_.dim(), kIndent, "dial     ", item);
             } else {
-                line(p_.dial_color(), kIndent, "dial   ", v.name, ": ", p_.dim(), v.value);
+                line(p_.dial_color(), kIndent, "dial   ", v.name, ": ", Code{p_.dim()}, v.value);
             }
         }
         const auto groups = dial->groups.size();
@@ -184,9 +226,14 @@ class EntryRenderer {
     }
 
     void attached_line(std::string_view text) {
-        const Colored uuids = p_.color_uuids(text, p_.dim());
+        std::string storage;
+        const Colored uuids = p_.color_uuids(visible(text, storage), p_.dim());
         const Colored marked = p_.color_markers(uuids.text(), p_.dim());
-        line(p_.dim(), kIndent, marked.text());
+        out_ += p_.dim();
+        out_ += kIndent;
+        out_ += marked.text();
+        out_ += p_.reset();
+        out_ += '\n';
     }
 
     std::string& out_;

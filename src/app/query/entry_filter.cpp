@@ -8,6 +8,7 @@
 #include "app/error.h"
 #include "app/files/date_range.h"
 #include "core/sdp/sdp_summary.h"
+#include "core/text/control_chars.h"
 
 namespace tessly::app {
 namespace {
@@ -19,8 +20,9 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
+// The values quoted are the user's, shown with their control characters made visible.
 [[noreturn]] void invalid(const std::string& first, const std::string& second = {}) {
-    std::cerr << first << '\n';
+    std::cerr << core::escape_control_chars(first) << '\n';
     if (!second.empty()) std::cerr << second << '\n';
     throw UsageError(first);
 }
@@ -80,8 +82,12 @@ EntryFilter EntryFilter::build(const FilterArgs& args, const std::optional<std::
     }
     if (args.grep)
         if (auto error = f.patterns_.set_regex(*args.grep)) invalid("invalid regex: " + *error);
+    for (const auto& bound : {from, until})
+        if (bound && !is_valid_bound(*bound)) invalid(invalid_bound_message(*bound));
     if (from) f.from_key_ = bound_key(*from, BoundSide::Lower);
     if (until) f.until_key_ = bound_key(*until, BoundSide::Upper);
+    if (f.from_key_ && f.until_key_ && *f.from_key_ > *f.until_key_)
+        std::cerr << "note: --from is later than --until, so the date range is empty\n";
 
     std::optional<std::string> error;
     if (!args.uuid.empty()) error = f.set_uuids(args.uuid);

@@ -11,6 +11,7 @@
 #include "app/diagnostics.h"
 #include "app/files/byte_reader.h"
 #include "app/query/needle.h"
+#include "core/text/control_chars.h"
 #include "core/uuid.h"
 
 namespace tessly::app {
@@ -76,8 +77,9 @@ std::vector<LogFile> prescan(const std::vector<LogFile>& files, const std::strin
             keep[i] = contains(files[i], matcher) ? 1 : 0;
             const std::size_t n = done.fetch_add(1) + 1;
             if (progress) {
-                const std::string line = fmt::format("\r\x1b[Kscanning {}/{}: {}", n, files.size(),
-                                                     files[i].path.string());
+                const std::string line =
+                    fmt::format("\r\x1b[Kscanning {}/{}: {}", n, files.size(),
+                                core::escape_control_chars(files[i].path.string()));
                 (void)!::write(STDERR_FILENO, line.data(), line.size());
             }
         }

@@ -10,6 +10,7 @@
 #include "app/output/color.h"
 #include "app/output/output_sink.h"
 #include "app/query/context_printer.h"
+#include "app/query/related_legs.h"
 #include "app/query/search_command.h"
 #include "core/entry/entry_stream.h"
 #include "core/entry/source_chain.h"
@@ -54,7 +55,7 @@ std::string read_scope_label(const FilterArgs& args) {
 
 void read_command(const Cli& cli, OutputSink& sink) {
     const FilterArgs& args = cli.read.filter;
-    const EntryFilter filter = EntryFilter::build(args, std::nullopt, std::nullopt);
+    EntryFilter filter = EntryFilter::build(args, std::nullopt, std::nullopt);
     std::vector<ScanSource> sources;
     if (cli.read.file && *cli.read.file == "-") {
         sources.push_back({"-", stdin_lines()});
@@ -62,11 +63,20 @@ void read_command(const Cli& cli, OutputSink& sink) {
         const fs::path path = cli.read.file ? resolve_input(cli, *cli.read.file) : active_log(cli);
         auto opened = open_lines(path);
         if (!opened) throw Error(path.string() + ": " + opened.error);
+        if (cli.read.related) {
+            // A first pass over the same file finds the legs; the parser refused standard
+            // input, which cannot be read twice.
+            const UuidSet related =
+                discover_related({LogFile{path, std::nullopt, 0}}, filter.widened_for_related());
+            if (related.empty()) return;
+            if (auto error = filter.set_uuids({related.begin(), related.end()}))
+                throw Error(*error);
+        }
         sources.push_back({path.string(), std::move(opened.value)});
     }
     const RunTally tally =
         scan(sink, std::move(sources), filter, print_options(cli, args), args, 0, 0);
-    report_kept_out(filter, read_scope_label(args), false, tally.kept_out);
+    report_kept_out(filter, read_scope_label(args), cli.read.related, tally.kept_out);
     print_summary(tally, args.stats, args.unclassified);
     if (tally.failed_inputs > 0) throw InputFailed{};
 }

@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "core/entry/entry_warning.h"
+#include "core/text/control_chars.h"
 
 namespace tessly::app {
 
@@ -30,7 +31,8 @@ void print_summary(const RunTally& t, bool stats, bool unclassified) {
         for (const auto& u : t.unclassified_lines) {
             out += fmt::format("  L{}: {}", u.line_number, core::unclassified_kind_name(u.kind));
             if (!u.text.empty())
-                out += fmt::format(" | {}", core::cut_at_char_boundary(u.text, 100));
+                out += fmt::format(
+                    " | {}", core::escape_control_chars(core::cut_at_char_boundary(u.text, 100)));
             out += '\n';
         }
     }

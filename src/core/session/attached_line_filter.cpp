@@ -68,6 +68,8 @@ inline bool word_anchored_at(std::string_view line, std::size_t i, bool fields_t
             return word_at(line, i, 8, "parsing [");
         case '>':
             return word_at(line, i, 2, " -> ");
+        case 'R':
+            return word_at(line, i, 0, "Running State Change ");
         case 'P':
             return word_at(line, i, 0, "Processing ");
         default:
@@ -91,7 +93,7 @@ inline bool word_anchored_at(std::string_view line, std::size_t i, bool fields_t
     }
 }
 
-constexpr char kAnchors[] = {'N', 'H', 'w', 'E', '[', '>', 'P'};
+constexpr char kAnchors[] = {'N', 'H', 'w', 'E', '[', '>', 'P', 'R'};
 // The two-byte anchors of the words of dump fields and variables.
 constexpr char kPairAnchors[][2] = {{'l', '-'}, {'r', '-'}, {'e', '_'}, {'_', 'u'}, {'d', 'i'}};
 
@@ -164,8 +166,8 @@ constexpr NibbleTables nibble_tables(const std::array<std::string_view, 8>& memb
 }
 
 constexpr std::uint8_t kSingleClasses = 0x0f;
-// First byte: "EHN", "P[", ">", "w" (single anchors); "l", "r", "de", "_" (pairs).
-constexpr NibbleTables kFirstByte = nibble_tables({"EHN", "P[", ">", "w", "l", "r", "de", "_"}, 0);
+// First byte: "EHN", "PR[", ">", "w" (single anchors); "l", "r", "de", "_" (pairs).
+constexpr NibbleTables kFirstByte = nibble_tables({"EHN", "PR[", ">", "w", "l", "r", "de", "_"}, 0);
 // Second byte: "l-", "r-", "di"/"e_", "_u".
 constexpr NibbleTables kSecondByte =
     nibble_tables({"", "", "", "", "-", "-", "i_", "u"}, kSingleClasses);

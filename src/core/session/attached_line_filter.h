@@ -9,9 +9,10 @@ namespace tessly::core {
 //
 // An attached line changes a session only through text it contains: a lifecycle message
 // ("New Channel ", "Hangup ", "has been answered"), an application run ("EXECUTE ",
-// "Execute "), a dialplan context ("parsing ["), a state change (" -> "), a "Processing "
-// line and, when the entry has no CHANNEL_DATA dump (whose fields and variables are taken from
-// the dump itself), a CHANNEL_DATA field the session keeps ("Channel-Name", "Call-Direction",
+// "Execute "), a dialplan context ("parsing ["), a state change (" -> ", "Running State
+// Change "), a "Processing " line and, when the entry has no CHANNEL_DATA dump (whose fields
+// and variables are taken from the dump itself), a CHANNEL_DATA field the session keeps
+// ("Channel-Name", "Call-Direction",
 // "Other-Leg-Unique-ID", "Caller-...") or a variable it keeps ("conference_...", "direction",
 // "sip_from_user", "sip_to_user"). The test looks for those words anywhere in the line, so it
 // passes every line that matters and some that do not; most dialplan traces, SDP bodies and

@@ -134,10 +134,35 @@ void apply_dialplan(SessionState& state, std::string_view text) {
     set_text(state.context, context);
 }
 
+// "(sofia/internal/1000@x) Running State Change CS_HANGUP (Cur 1 Tot 6)": the state machine
+// runs the handler of the state the channel is in. FreeSWITCH 1.6 to 1.10 enter CS_HANGUP
+// this way only, with no "State Change CS_EXECUTE -> CS_HANGUP" line, so the channel state
+// follows these lines too. A line without a state name changes nothing.
+void apply_running_state(SessionState& state, std::string_view text,
+                         std::vector<EntryWarning>& warnings) {
+    constexpr std::string_view kRunning = "Running State Change ";
+    const auto at = text.find(kRunning);
+    if (at == std::string_view::npos) return;
+    const auto rest = text.substr(at + kRunning.size());
+    std::size_t end = 0;  // the name runs to the next blank or tab
+    while (end < rest.size() && rest[end] != ' ' && rest[end] != '\t') ++end;
+    const auto name = rest.substr(0, end);
+    if (name.empty()) return;
+    const auto parsed = parse_channel_state(name);
+    if (!parsed) {
+        warnings.push_back(EntryWarning::unreadable_value(UnreadableKind::ChannelState, name));
+        return;
+    }
+    // Mostly the " -> " line just before has set it already.
+    if (state.channel_state == parsed) return;
+    before_indexed_change(state, IndexedChange::Liveness);
+    state.channel_state = parsed;
+}
+
 void apply_state_change(SessionState& state, std::string_view text,
                         std::vector<EntryWarning>& warnings) {
     const auto arrow = find_word(text, " -> ", 2);
-    if (arrow == std::string_view::npos) return;
+    if (arrow == std::string_view::npos) return apply_running_state(state, text, warnings);
     const auto next = trim_ascii(text.substr(arrow + 4));
     before_indexed_change(state, IndexedChange::Liveness);
     if (text.find("Callstate Change") != std::string_view::npos)

@@ -99,6 +99,30 @@ TEST(Parser, SyntaxErrorsExitWithTwo) {
     EXPECT_NE(parse({"completions", "tcsh"}).err.find("tcsh"), std::string::npos);
 }
 
+TEST(Parser, ReadRelatedNeedsAFile) {
+    auto file = parse({"read", "call.log", "--related"});
+    ASSERT_TRUE(file.result.cli) << file.err;
+    EXPECT_TRUE(file.result.cli->read.related);
+    ASSERT_TRUE(parse({"read", "--related"}).result.cli);  // the active log in --dir
+
+    auto piped = parse({"read", "-", "--related", "-u", "abc"});
+    EXPECT_FALSE(piped.result.cli);
+    EXPECT_EQ(piped.result.exit_status, 2);
+    EXPECT_EQ(piped.err.rfind("error: --related needs a file; standard input can be read only "
+                              "once\n\nUsage: tessly read [OPTIONS] [FILE]",
+                              0),
+              0u)
+        << piped.err;
+}
+
+TEST(Parser, TheDateHelperIsHiddenFromHelp) {
+    auto p = parse({"--dir", "/logs", "__complete-date", "--", "2024-03"});
+    ASSERT_TRUE(p.result.cli) << p.err;
+    EXPECT_EQ(p.result.cli->command, Command::DateCandidates);
+    EXPECT_EQ(p.result.cli->date_word, "2024-03");
+    EXPECT_EQ(parse({"--help"}).out.find("__complete-date"), std::string::npos);
+}
+
 TEST(Parser, HelpAndVersionExitWithZero) {
     auto version = parse({"--version"});
     EXPECT_EQ(version.result.exit_status, 0);
@@ -113,7 +137,7 @@ TEST(Parser, HelpAndVersionExitWithZero) {
     EXPECT_EQ(help.result.exit_status, 0);
     for (const char* text :
          {"FreeSWITCH log file query tool", "List log files with dates and sizes",
-          "Generate shell completion script", "TESSLY_LOG", "TESSLY_LOG_STYLE",
+          "Generate shell completion script", "TESSLY_LOG", "TESSLY_LOG_STYLE", "NO_COLOR",
           "Pipe output through a pager (`$TESSLY_PAGER`, default `less -RFX`)"})
         EXPECT_NE(help.out.find(text), std::string::npos) << text;
 }

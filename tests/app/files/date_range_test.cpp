@@ -26,6 +26,55 @@ TEST(BoundKey, FillsMissingPiecesFromTheTemplate) {
     }
 }
 
+TEST(IsValidBound, AcceptsEveryPrefixOfAStampAndRefusesTheRest) {
+    const std::string_view valid[] = {
+        "2024",
+        "2024-03",
+        "2024-03-05",
+        "2024-03-05T14",
+        "2024-03-05 14:07",
+        "2024-03-05T14:07:09",
+        "2024-03-05-14-07-09",
+        "2024-03-05-",
+        "2024-03--07",
+        "2024-03-05T",
+        "0000-01-01",
+        "2024-12-31 23:59:59",
+        "2024-02-31",  // no calendar check, as in stamps
+    };
+    for (auto v : valid) EXPECT_TRUE(is_valid_bound(v)) << v;
+    const std::string_view invalid[] = {
+        "",
+        "-",
+        "2020/01/01",
+        "2024-13-01",
+        "2024-00-01",
+        "2024-03-00",
+        "2024-03-32",
+        "2024-03-05 24",
+        "2024-03-05 25:00",
+        "2024-03-05 14:60",
+        "2024-03-05 14:07:60",
+        "yesterday",
+        "24-03-05",
+        "2024-3-5",
+        "20240",
+        "2024-03-05t14",
+        "2024-03-05 14:07:09.5",
+        "2024-03-05-14-07-09-99",
+        "2024-03-05 14:7",
+        "+024",
+        "２０２４",
+    };
+    for (auto v : invalid) EXPECT_FALSE(is_valid_bound(v)) << v;
+}
+
+TEST(IsValidBound, TheMessageNamesTheValueWithItsControlCharactersVisible) {
+    EXPECT_EQ(invalid_bound_message("2024/\x1b[2J"),
+              "invalid date: 2024/^[[2J (expected YYYY-MM-DD, optionally followed by hh, hh:mm or "
+              "hh:mm:ss, for example 2024-03-05T14:07)");
+}
+
 std::vector<std::string> select(const std::optional<std::string>& from,
                                 const std::optional<std::string>& until) {
     const std::vector<LogFile> files = {

@@ -24,10 +24,13 @@ constexpr std::string_view kOtherColored =
 TEST(Color, Decision) {
     using tessly::app::ColorChoice;
     using tessly::app::use_color;
-    EXPECT_TRUE(use_color(ColorChoice::Auto, true));
-    EXPECT_FALSE(use_color(ColorChoice::Auto, false));
-    EXPECT_TRUE(use_color(ColorChoice::Always, false));
-    EXPECT_FALSE(use_color(ColorChoice::Never, true));
+    EXPECT_TRUE(use_color(ColorChoice::Auto, true, false));
+    EXPECT_FALSE(use_color(ColorChoice::Auto, false, false));
+    EXPECT_TRUE(use_color(ColorChoice::Always, false, false));
+    EXPECT_FALSE(use_color(ColorChoice::Never, true, false));
+    // NO_COLOR turns "auto" off on a terminal; an explicit "always" still wins.
+    EXPECT_FALSE(use_color(ColorChoice::Auto, true, true));
+    EXPECT_TRUE(use_color(ColorChoice::Always, true, true));
 }
 
 // Expected colours computed independently: CPython's string hash with PYTHONHASHSEED=0 is

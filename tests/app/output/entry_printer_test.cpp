@@ -132,5 +132,46 @@ TEST(EntryPrinter, ColourOffWritesNoEscapes) {
     EXPECT_NE(coloured.find('\x1b'), std::string::npos);
 }
 
+// Log text in every part the printer expands: its control characters come out visible, and the
+// palette's own sequences (here the dim of a dial-string value) stay whole. A CHANNEL_DATA value
+// that ran over several log lines keeps the line feeds the entry stream joined it with.
+TEST(EntryPrinter, ControlCharactersInExpansionsAreMadeVisible) {
+    auto e =
+        entry(full("EXECUTE [depth=0] sofia/internal/1000 bridge({origination_caller_id_name="
+                   "\x1b]0;x\x07}[presence_id=10\x1b"
+                   "701@pbx]user/1001@pbx)"));
+    e.block = core::ChannelDataBlock{
+        {{"Channel-Name", "a\x1b[5mb"}},
+        {{"variable_sip_user_agent", "ua\x7f"}, {"variable_switch_r_sdp", "v=0\no=- 1\x1b[31m\n"}}};
+    e.warnings.push_back(core::EntryWarning::unreadable_value(core::UnreadableKind::HangupCause,
+                                                              "\xc2\x9b"
+                                                              "2J"));
+    PrintOptions o;
+    o.blocks = o.session = true;
+    core::SessionView v;
+    v.channel_name = "sofia/internal/\x1b]52;c;eA==\x07";
+    const std::string out = render(e, o, &v);
+    for (const char* shown : {
+             "         field  Channel-Name: a^[[5mb\n",
+             "         var    variable_sip_user_agent: ua^?\n",
+             "         var    variable_switch_r_sdp: v=0\no=- 1^[[31m\n\n",
+             "         dial   origination_caller_id_name: ^[]0;x^G\n",
+             "         dial     ext=10^[701 user/1001@pbx\n",
+             "         session ch=sofia/internal/^[]52;c;eA==^G\n",
+             "    WARN unreadable hangup cause: <U+009B>2J\n",
+         })
+        EXPECT_NE(out.find(shown), std::string::npos) << shown << "\n" << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+
+    std::string coloured;
+    PrintOptions colour = o;
+    colour.no_color = false;
+    render_entry(coloured, colour, e, &v);
+    EXPECT_NE(coloured.find("\x1b[36m         dial   origination_caller_id_name: \x1b[2m^[]0;x^G"
+                            "\x1b[0m\n"),
+              std::string::npos)
+        << coloured;
+}
+
 }  // namespace
 }  // namespace tessly::app

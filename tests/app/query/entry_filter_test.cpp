@@ -50,6 +50,26 @@ TEST(EntryFilter, InvalidValuesExitWithTheirMessages) {
     EXPECT_EQ(failure(regex).rfind("invalid regex: ", 0), 0u);
 }
 
+TEST(EntryFilter, DateBoundsAreCheckedAndAnEmptyRangeIsNoted) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(build({}, "2024-03-01", "2024-13-01"), UsageError);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "invalid date: 2024-13-01 (expected YYYY-MM-DD, optionally followed by hh, hh:mm or "
+              "hh:mm:ss, for example 2024-03-05T14:07)\n");
+
+    ::testing::internal::CaptureStderr();
+    const auto empty = build({}, "2024-03-05T14", "2024-03-05T13");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "note: --from is later than --until, so the date range is empty\n");
+    EXPECT_FALSE(empty.matches(entry(line(kA, "INFO", "x", "2024-03-05 13:30:00.000000"))));
+
+    // One date as both bounds, or a range inside one hour, is not empty.
+    ::testing::internal::CaptureStderr();
+    build({}, "2024-03-05", "2024-03-05");
+    build({}, "2024-03-05T14", "2024-03-05T14:30");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(EntryFilter, LevelCategoryAndDates) {
     FilterArgs args;
     args.level = "WARNING";

@@ -77,6 +77,7 @@ TEST(AttachedLineFilter, PassesTheLinesThatChangeASession) {
         {kPrefix + "EXECUTE [depth=0] sofia/internal/1000 set(sip_to_user=1001)", true},
         {kPrefix + "EXECUTE [depth=0] sofia/internal/1000 bridge(sofia/gateway/gw/123)", true},
         {line_of(kA, "(sofia/internal/1000) State Change CS_EXECUTE -> CS_BOGUS"), true},
+        {line_of(kA, "(sofia/internal/1000) Running State Change CS_HANGUP (Cur 1 Tot 6)"), true},
         {line_of(kA, "Hangup sofia/internal/1000 [CS_EXECUTE] [NORMAL_CLEARING]"), true},
         {line_of(kA, "Channel [sofia/internal/1000] has been answered"), true},
         {line_of(kA, "New Channel sofia/internal/1000 [" + std::string(kA) + "]"), true},
@@ -109,7 +110,7 @@ TEST(AttachedLineFilter, EveryBlockWidthFindsEveryPosition) {
     const std::vector<std::pair<std::string, bool>> words = {
         {"Hangup ", true}, {"has been answered", true}, {"parsing [", true},
         {" -> ", true},    {"Channel-Name", false},     {"variable_direction", false},
-        {"_user", false},  {"conference_", false},
+        {"_user", false},  {"conference_", false},      {"Running State Change ", true},
     };
     for (std::size_t length = 0; length <= 70; ++length)
         for (const auto& [word, when_fields_taken] : words)

@@ -52,6 +52,25 @@ TEST(ApplyEntry, StateChanges) {
     EXPECT_TRUE(is_ended(s));
 }
 
+// FreeSWITCH 1.6 to 1.10 enter CS_HANGUP only through the state machine's "Running State
+// Change" line; without it the channel would show CS_EXECUTE beside its Hangup line.
+TEST(ApplyEntry, RunningStateChangeSetsTheChannelState) {
+    SessionState s;
+    fold(s, "(sofia/internal/1000) State Change CS_ROUTING -> CS_EXECUTE");
+    fold(s, "(sofia/internal/1000@x) Running State Change CS_HANGUP (Cur 1 Tot 6)");
+    EXPECT_EQ(s.channel_state, ChannelState::CS_HANGUP);
+    EXPECT_TRUE(is_ended(s));
+    fold(s, "(sofia/internal/+1555@fl.gg) Running State Change CS_REPORTING");  // older form
+    EXPECT_EQ(s.channel_state, ChannelState::CS_REPORTING);
+    // No state name: nothing changes; a name that is no state is reported like " -> " ones.
+    EXPECT_EQ(fold(s, "(sofia/internal/1000) Running State Change "), Texts{});
+    EXPECT_EQ(fold(s, "(sofia/internal/1000) Running State Change"), Texts{});
+    EXPECT_EQ(s.channel_state, ChannelState::CS_REPORTING);
+    EXPECT_EQ(fold(s, "(sofia/internal/1000) Running State Change CS_BOGUS (Cur 1 Tot 6)"),
+              Texts{"unreadable channel state: CS_BOGUS"});
+    EXPECT_EQ(s.channel_state, ChannelState::CS_REPORTING);
+}
+
 TEST(ApplyEntry, ExecuteSetExportAndBridge) {
     SessionState s;
     fold(s, "EXECUTE [depth=0] sofia/internal/1000 export(sip_from_user=a=b)");

@@ -34,6 +34,32 @@ TEST(ControlChars, MadeVisible) {
     }
 }
 
+// The check reads sixteen bytes at a time and the rest one by one: a control character is found
+// at every position of lines of every length, and a C1 pair astride two blocks too.
+TEST(ControlChars, FoundAtEveryPosition) {
+    const std::string controls[] = {"\x1b", std::string(1, '\0'), "\r", "\x7f", "\x1f", "\xc2\x9b"};
+    for (std::size_t length = 0; length <= 40; ++length) {
+        const std::string clean(length, 'a');
+        EXPECT_FALSE(has_control_chars(clean)) << length;
+        for (const auto& control : controls)
+            for (std::size_t at = 0; at + control.size() <= length; ++at) {
+                std::string line = clean;
+                line.replace(at, control.size(), control);
+                ASSERT_TRUE(has_control_chars(line)) << length << " at " << at;
+            }
+        // TAB, a C2 before a printable character and a C2 that ends the text are clean.
+        for (const std::string& harmless : {std::string("\t"), std::string("\xc2\xa0")})
+            for (std::size_t at = 0; at + harmless.size() <= length; ++at) {
+                std::string line = clean;
+                line.replace(at, harmless.size(), harmless);
+                ASSERT_FALSE(has_control_chars(line)) << length << " at " << at;
+            }
+        if (length > 0) {
+            EXPECT_FALSE(has_control_chars(clean.substr(1) + "\xc2")) << length;
+        }
+    }
+}
+
 TEST(ControlChars, AppendKeepsWhatIsThere) {
     std::string out = "> ";
     append_escaped(out,
