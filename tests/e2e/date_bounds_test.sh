@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh"
 
 logs="$work/logs"
 # Three files of 2024-03-05 08:00:00 to 08:00:22 or so.
-"$LOGGEN" --dir "$logs" --files 3 --size 300K --seed 5 >/dev/null
+"$LOGGEN" --dir "$logs" --files 3 --size 300K --seed 5 --bad-utf8-rate 0 >/dev/null
 run() { "$TESSLY" --color never --dir "$logs" search -y "$@"; }
 times_of() { grep -oE '^ *[0-9]{2}:[0-9]{2}:[0-9]{2}' | tr -d ' '; }
 

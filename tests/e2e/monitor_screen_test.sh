@@ -167,7 +167,7 @@ keys q
 expect_eq "q exits 0" 0 "$(wait_status)"
 expect_eq "alternate screen left" 0 "$(tm display -p -t "$pane" '#{alternate_on}')"
 [[ "$(screen)" != *"A-Leg    B-Leg"* ]] || fail "the table is gone after q"
-expect_contains "diagnostics shown after the screen" "$(screen)" "[warning tessly::files] invalid UTF-8"
+expect_contains "diagnostics shown after the screen" "$(screen)" "invalid UTF-8 byte at offset"
 
 # Waits until a fresh monitor has replayed the whole log: its top row is the dump's.
 loaded() { wait_for "│$(dump_row 0) " || fail "the monitor read the log"; }

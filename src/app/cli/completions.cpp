@@ -485,9 +485,7 @@ Register-ArgumentCompleter -Native -CommandName '{0}' -ScriptBlock {{
 }  // namespace
 
 std::string completion_script(std::string_view shell, const ProgramSpec& declared) {
-    // Hidden commands are the scripts' own helpers, not something to offer.
-    ProgramSpec program = declared;
-    std::erase_if(program.commands, [](const CommandSpec& c) { return c.hidden; });
+    const ProgramSpec program = public_program(declared);
     if (shell == "bash") return bash(program);
     if (shell == "zsh") return zsh(program);
     if (shell == "fish") return fish(program);

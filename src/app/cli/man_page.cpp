@@ -467,7 +467,8 @@ std::string roff_text(std::string_view text) {
     return out;
 }
 
-std::string man_page(const ProgramSpec& program, const ManPageInfo& info) {
+std::string man_page(const ProgramSpec& declared, const ManPageInfo& info) {
+    const ProgramSpec program = public_program(declared);
     Page page;
     page.line(".\\\" tessly(1), generated at build time from the option table; do not edit.");
     page.line(fmt::format(".TH TESSLY 1 {} {} \"User Commands\"", quoted_argument(info.date),

@@ -210,6 +210,11 @@ CommandSpec date_candidates_command(std::string& word) {
 
 }  // namespace
 
+ProgramSpec public_program(ProgramSpec program) {
+    std::erase_if(program.commands, [](const CommandSpec& c) { return c.hidden; });
+    return program;
+}
+
 ProgramSpec program_spec(Cli& cli) {
     ProgramSpec p{"tessly", version_text(), "FreeSWITCH log file query tool", {}, {}};
     OptionSpec dir =

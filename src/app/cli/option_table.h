@@ -61,6 +61,10 @@ struct ProgramSpec {
 // The whole command line of tessly, bound to `cli`.
 ProgramSpec program_spec(Cli& cli);
 
+// The command line as users see it in help texts, the man page and completion scripts: without
+// the hidden helper commands of those scripts.
+ProgramSpec public_program(ProgramSpec program);
+
 // The name of the hidden command that prints date candidates; the scripts run
 // `tessly [--dir DIR] __complete-date -- WORD`.
 constexpr std::string_view kDateCandidatesCommand = "__complete-date";

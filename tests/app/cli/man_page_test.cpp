@@ -80,7 +80,7 @@ TEST(ManPage, DocumentsEveryOptionOfTheTableWhereItsCommandIs) {
 
     // A command's options are in its subsection, or in a shared one that it points to.
     const std::regex pointer(R"re(It also takes the options under "([^"]+)")re");
-    for (const auto& c : program.commands) {
+    for (const auto& c : public_program(program).commands) {
         const std::string own = part(page, ".SS \"tessly " + std::string(c.name), ".S");
         ASSERT_FALSE(own.empty()) << c.name;
         std::string text = own;
@@ -167,7 +167,7 @@ TEST(ManPage, EscapesTextForRoff) {
 TEST(ManPage, RendersWithoutWarningsAndShowsEveryOption) {
     if (std::system("command -v man >/dev/null 2>&1") != 0) GTEST_SKIP() << "man is not installed";
     Cli cli;
-    const ProgramSpec program = program_spec(cli);
+    const ProgramSpec program = public_program(program_spec(cli));
     const auto dir =
         std::filesystem::temp_directory_path() / ("tessly-man-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
