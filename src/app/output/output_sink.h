@@ -8,15 +8,19 @@
 
 namespace tessly::app {
 
-// Where a command's standard output goes: straight to standard output, or
-// into a pager that is started on the first write (so a command that prints
-// nothing never starts one). Writes are buffered; `flush` pushes them out and
-// reports errors (a closed pipe as BrokenPipe), `finish` closes the pager's
-// input and waits for it and never fails.
+// Where a command's output goes: a file descriptor (standard output), a pager
+// that is started on the first write (so a command that prints nothing never
+// starts one), or memory, where tests read it back. Writes are buffered; `flush`
+// pushes them out and reports errors (a closed pipe as BrokenPipe), `finish`
+// closes the pager's input and waits for it and never fails.
 class OutputSink {
   public:
+    // Writes to `fd`, which the caller keeps open and closes.
+    static OutputSink to_fd(int fd);
     static OutputSink to_stdout();
     static OutputSink deferred_pager();
+    // Keeps everything written; `text` returns it.
+    static OutputSink in_memory();
 
     OutputSink(OutputSink&& other) noexcept;
     OutputSink& operator=(OutputSink&&) = delete;
@@ -28,10 +32,12 @@ class OutputSink {
     void finish() noexcept;
 
     bool is_pager() const { return mode_ == Mode::Pager; }
+    // What an in-memory sink holds.
+    std::string_view text() const { return buffer_; }
 
   private:
-    enum class Mode { Stdout, DeferredPager, Pager };
-    explicit OutputSink(Mode mode) : mode_(mode) {}
+    enum class Mode { Fd, DeferredPager, Pager, Memory };
+    OutputSink(Mode mode, int fd) : mode_(mode), fd_(fd) {}
     void start_pager();
 
     Mode mode_;

@@ -66,6 +66,29 @@ TEST(OutputSink, APagerThatQuitsIsABrokenPipe) {
     ::unsetenv("TESSLY_PAGER");
 }
 
+TEST(OutputSink, WritesToTheDescriptorItIsGivenOrKeepsTheText) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    {
+        OutputSink sink = OutputSink::to_fd(fds[1]);
+        sink.write("to the pipe\n");
+        sink.flush();
+    }
+    ::close(fds[1]);
+    char got[64] = {};
+    EXPECT_EQ(::read(fds[0], got, sizeof got), 12);
+    EXPECT_EQ(std::string(got), "to the pipe\n");
+    ::close(fds[0]);
+
+    // Memory keeps everything, past the size at which a descriptor's buffer is written out.
+    OutputSink memory = OutputSink::in_memory();
+    const std::string big(200000, 'x');
+    memory.write(big);
+    memory.flush();
+    memory.write("last\n");
+    EXPECT_EQ(memory.text(), big + "last\n");
+}
+
 TEST(WriteAll, ClosedPipeIsBrokenPipe) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);

@@ -2,10 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -31,28 +27,19 @@ Printed run(int n, std::set<int> matches, std::size_t before, std::size_t after,
     PrintOptions options;
     options.no_color = true;
 
-    char path[] = "/tmp/tessly-context-XXXXXX";
-    const int fd = ::mkstemp(path);
-    const int saved = ::dup(1);
-    ::dup2(fd, 1);
-    Printed r;
-    {
-        OutputSink sink = OutputSink::to_stdout();
-        ContextPrinter printer(options, sink, filter, nullptr, before, after, stats);
-        for (int i = 1; i <= n; ++i) {
-            core::LogEntry e;
-            e.timestamp = i < 5 ? "2024-01-01 10:00:00.000000" : "2024-01-02 10:00:00.000000";
-            e.message = "e" + std::to_string(i) + (matches.count(i) ? " MATCH" : "");
-            e.classification = core::classify(e.message);
-            printer.handle(e, nullptr);
-        }
-        sink.flush();
-        r.seen = printer.seen();
-        r.matched = printer.matched();
+    OutputSink sink = OutputSink::in_memory();
+    ContextPrinter printer(options, sink, filter, nullptr, before, after, stats);
+    for (int i = 1; i <= n; ++i) {
+        core::LogEntry e;
+        e.timestamp = i < 5 ? "2024-01-01 10:00:00.000000" : "2024-01-02 10:00:00.000000";
+        e.message = "e" + std::to_string(i) + (matches.count(i) ? " MATCH" : "");
+        e.classification = core::classify(e.message);
+        printer.handle(e, nullptr);
     }
-    ::dup2(saved, 1);
-    ::close(saved);
-    std::ifstream in(path);
+    Printed r;
+    r.seen = printer.seen();
+    r.matched = printer.matched();
+    std::istringstream in{std::string(sink.text())};
     std::string l;
     while (std::getline(in, l)) {
         const auto at = l.find("[general] ");
@@ -61,8 +48,6 @@ Printed run(int n, std::set<int> matches, std::size_t before, std::size_t after,
             token.resize(token.size() - 6);
         r.printed += (r.printed.empty() ? "" : " ") + token;
     }
-    ::close(fd);
-    ::unlink(path);
     return r;
 }
 
