@@ -1,7 +1,9 @@
 #pragma once
 
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tessly::app {
 
@@ -11,11 +13,25 @@ struct Error : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// An invalid option value (a level, a category, a regular expression...):
-// the message has been printed already; the entry point exits with status 2.
-struct UsageError : std::runtime_error {
-    using std::runtime_error::runtime_error;
+// A command line the program cannot act on: a syntax error, an invalid option
+// value (a level, a category, a regular expression, a date), an unusable
+// TESSLY_CONFIRM_SIZE. It carries the lines to show and the exit status; the
+// entry point prints it once (`print_usage_error`).
+class UsageError : public std::runtime_error {
+  public:
+    explicit UsageError(std::vector<std::string> lines, int status = 2);
+
+    const std::vector<std::string>& lines() const { return lines_; }
+    int status() const { return status_; }
+
+  private:
+    std::vector<std::string> lines_;
+    int status_;
 };
+
+// Writes the error's lines to `err`, each with its control characters made
+// visible: the lines quote the user's values.
+void print_usage_error(std::ostream& err, const UsageError& error);
 
 // Standard output or the pager went away: the command ends quietly, status 0.
 struct BrokenPipe {};

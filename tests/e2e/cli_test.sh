@@ -14,6 +14,8 @@ expect_eq "monitor without a log" "tessly: $work/freeswitch.log: not found" "$(c
 "$TESSLY" --dir "$work" read nope.log >/dev/null 2>"$work/err"; expect_eq "missing file exits 1" 1 $?
 expect_eq "missing file message" "tessly: $work/nope.log: No such file or directory" "$(cat "$work/err")"
 "$TESSLY" --dir "$work" tail >/dev/null 2>"$work/err"; expect_eq "missing active log exits 1" 1 $?
+"$TESSLY" --dir "$work" tail nope.log >/dev/null 2>"$work/err"; expect_eq "missing tail file exits 1" 1 $?
+expect_eq "tail looks a relative name up in --dir as read does" "tessly: $work/nope.log: No such file or directory" "$(cat "$work/err")"
 "$TESSLY" read -l warn - </dev/null >/dev/null 2>"$work/err"; expect_eq "invalid level exits 2" 2 $?
 expect_contains "invalid level message" "$(cat "$work/err")" "invalid log level: warn"
 

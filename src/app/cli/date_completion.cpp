@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "app/files/log_file.h"
-#include "app/output/output_sink.h"
-
 namespace tessly::app {
 namespace {
 
@@ -47,16 +44,6 @@ std::vector<std::string> date_candidates(const std::vector<std::string>& stamps,
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
-}
-
-void write_date_candidates(const std::filesystem::path& dir, std::string_view word,
-                           OutputSink& out) {
-    std::vector<std::string> stamps;
-    for (const auto& file : discover_log_files(dir))
-        if (file.stamp) stamps.push_back(*file.stamp);
-    std::string text;
-    for (const auto& candidate : date_candidates(stamps, word)) text += candidate + '\n';
-    out.write(text);
 }
 
 }  // namespace tessly::app

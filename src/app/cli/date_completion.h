@@ -1,13 +1,10 @@
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace tessly::app {
-
-class OutputSink;
 
 // The values a shell offers for --from, --until and --on while `word` is being typed: the
 // rotation stamps of the log files, one level further than the word goes (year, month, day,
@@ -16,10 +13,5 @@ class OutputSink;
 // 2024-03-05T14. `stamps` are YYYY-MM-DD-hh-mm-ss; the candidates come sorted, each once.
 std::vector<std::string> date_candidates(const std::vector<std::string>& stamps,
                                          std::string_view word);
-
-// The hidden command behind the completion scripts: the candidates for the files of `dir`,
-// one a line.
-void write_date_candidates(const std::filesystem::path& dir, std::string_view word,
-                           OutputSink& out);
 
 }  // namespace tessly::app

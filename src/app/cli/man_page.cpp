@@ -279,7 +279,8 @@ std::string_view command_prose(std::string_view name) {
     if (name == "tail")
         return "Prints the entries among the last LINES lines of the active log (or FILE), then "
                "follows it as FreeSWITCH appends to it and prints each new entry that passes the "
-               "filters, until interrupted. Session state is always tracked.";
+               "filters, until interrupted. Session state is always tracked. A relative name that "
+               "does not exist is looked up in the log directory, as for read.";
     if (name == "monitor")
         return "A full-screen table of the calls in progress, fed by the newest rotated log and "
                "the active log as it grows. For a selected call an action opens `tessly search` "

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "app/cli/option_table.h"
+#include "app/error.h"
 
 namespace tessly::app {
 namespace {
@@ -118,17 +119,24 @@ bool asks_long_help(const std::vector<std::string>& args) {
     return false;
 }
 
-int report_error(std::ostream& err, const std::string& message, const ProgramSpec& program,
-                 const CommandSpec* command) {
-    err << "error: " << message << "\n\n"
-        << usage(program, command) << "\n\nFor more information, try '--help'.\n";
-    return 2;
+// The parser's message (which may run over several lines), the usage line and a pointer to
+// the help.
+UsageError syntax_error(const std::string& message, const ProgramSpec& program,
+                        const CommandSpec* command) {
+    std::vector<std::string> lines;
+    const std::string text = "error: " + message;
+    std::size_t start = 0;
+    for (std::size_t feed; (feed = text.find('\n', start)) != std::string::npos; start = feed + 1)
+        lines.push_back(text.substr(start, feed - start));
+    lines.push_back(text.substr(start));
+    lines.insert(lines.end(),
+                 {"", usage(program, command), "", "For more information, try '--help'."});
+    return UsageError(std::move(lines));
 }
 
 }  // namespace
 
-ParseResult parse_command_line(const std::vector<std::string>& args, std::ostream& out,
-                               std::ostream& err) {
+std::optional<Cli> parse_command_line(const std::vector<std::string>& args, std::ostream& out) {
     Cli cli;
     const ProgramSpec program = program_spec(cli);
     const bool long_help = asks_long_help(args);
@@ -170,26 +178,24 @@ ParseResult parse_command_line(const std::vector<std::string>& args, std::ostrea
         app.parse(reversed);
     } catch (const CLI::CallForHelp&) {
         out << app.help();  // the help of the command named, if any
-        return {std::nullopt, 0};
+        return std::nullopt;
     } catch (const CLI::CallForVersion&) {
         out << program.name << " " << program.version << "\n";
-        return {std::nullopt, 0};
+        return std::nullopt;
     } catch (const CLI::ParseError& e) {
         find_parsed();
-        return {std::nullopt, report_error(err, e.what(), program, parsed)};
+        throw syntax_error(e.what(), program, parsed);
     }
 
     find_parsed();
     if (!parsed)
-        return {std::nullopt, report_error(err, "a subcommand is required but one was not provided",
-                                           program, nullptr)};
+        throw syntax_error("a subcommand is required but one was not provided", program, nullptr);
     cli.command = parsed->command;
     // The legs are found in a first pass over the input, and a pipe cannot be read twice.
     if (cli.command == Command::Read && cli.read.related && cli.read.file == "-")
-        return {std::nullopt,
-                report_error(err, "--related needs a file; standard input can be read only once",
-                             program, parsed)};
-    return {std::move(cli), 0};
+        throw syntax_error("--related needs a file; standard input can be read only once", program,
+                           parsed);
+    return cli;
 }
 
 }  // namespace tessly::app

@@ -9,17 +9,9 @@
 
 namespace tessly::app {
 
-// The result of parsing a command line: the `Cli` to run, or the exit status
-// of a request that was answered by the parser itself (help, version: 0) or
-// rejected by it (a syntax error: 2).
-struct ParseResult {
-    std::optional<Cli> cli;
-    int exit_status = 0;
-};
-
-// Parses `args` (without the program name). Help and version go to `out`,
-// errors with a usage line to `err`.
-ParseResult parse_command_line(const std::vector<std::string>& args, std::ostream& out,
-                               std::ostream& err);
+// Parses `args` (without the program name) into the `Cli` to run. Empty when
+// the parser answered the request itself: help and version go to `out` (exit
+// status 0). A syntax error throws UsageError with its usage line (status 2).
+std::optional<Cli> parse_command_line(const std::vector<std::string>& args, std::ostream& out);
 
 }  // namespace tessly::app

@@ -12,7 +12,6 @@
 #include "app/monitor/actions.h"
 #include "app/monitor/call_table.h"
 #include "app/monitor/config.h"
-#include "app/monitor/dump.h"
 #include "app/monitor/monitor_sources.h"
 #include "app/monitor/reader.h"
 #include "app/monitor/screen.h"
@@ -81,12 +80,8 @@ namespace {
 
 }  // namespace
 
-void run_monitor(const std::string& log_dir, const MonitorArgs& args, OutputSink& out) {
-    const std::filesystem::path active = active_log_path(log_dir, args.file);
-    if (args.dump) {
-        run_dump(log_dir, active, args.context, out);
-        return;
-    }
+void run_live_monitor(const std::string& log_dir, const std::filesystem::path& active,
+                      const MonitorArgs& args) {
     const Config config = load_config(args.config);
     if (auto missing = check_active_log(active)) throw Error(*missing);
     if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO))

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "app/output/print_options.h"
 #include "core/entry/log_entry.h"
 #include "core/session/session_state.h"
 
@@ -9,14 +10,6 @@ namespace tessly::app {
 
 class OutputSink;
 class Palette;
-
-// The switches that shape an entry's text.
-struct PrintOptions {
-    bool no_color = false;
-    bool blocks = false;        // --blocks: expand CHANNEL_DATA, SDP, codec blocks, dial strings
-    bool session = false;       // --session: the tracked session annotation
-    bool line_numbers = false;  // --line-numbers
-};
 
 // Appends the lines of one entry to `out`: the entry line (time, level,
 // channel UUID, classification, message), then the session annotation, the

@@ -3,7 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "app/error.h"
 #include "app/files/date_range.h"
@@ -20,11 +20,10 @@ std::string ascii_lower(std::string_view s) {
     return out;
 }
 
-// The values quoted are the user's, shown with their control characters made visible.
-[[noreturn]] void invalid(const std::string& first, const std::string& second = {}) {
-    std::cerr << core::escape_control_chars(first) << '\n';
-    if (!second.empty()) std::cerr << second << '\n';
-    throw UsageError(first);
+[[noreturn]] void invalid(std::string message, std::string valid_values = {}) {
+    std::vector<std::string> lines{std::move(message)};
+    if (!valid_values.empty()) lines.push_back(std::move(valid_values));
+    throw UsageError(std::move(lines));
 }
 
 std::string category_list() {
@@ -66,8 +65,23 @@ std::string entry_date_key(std::string_view t) {
     return key;
 }
 
+EntryFilter EntryFilter::build(const FilterArgs& args) {
+    EntryFilter f = checked(args, std::nullopt, std::nullopt);
+    f.compile_matchers(args);
+    return f;
+}
+
 EntryFilter EntryFilter::build(const FilterArgs& args, const std::optional<std::string>& from,
-                               const std::optional<std::string>& until) {
+                               const std::optional<std::string>& until, std::ostream& notes) {
+    EntryFilter f = checked(args, from, until);
+    if (f.from_key_ && f.until_key_ && *f.from_key_ > *f.until_key_)
+        notes << "note: --from is later than --until, so the date range is empty\n";
+    f.compile_matchers(args);
+    return f;
+}
+
+EntryFilter EntryFilter::checked(const FilterArgs& args, const std::optional<std::string>& from,
+                                 const std::optional<std::string>& until) {
     EntryFilter f;
     if (args.level) {
         f.min_level_ = core::parse_level(*args.level);
@@ -86,17 +100,17 @@ EntryFilter EntryFilter::build(const FilterArgs& args, const std::optional<std::
         if (bound && !is_valid_bound(*bound)) invalid(invalid_bound_message(*bound));
     if (from) f.from_key_ = bound_key(*from, BoundSide::Lower);
     if (until) f.until_key_ = bound_key(*until, BoundSide::Upper);
-    if (f.from_key_ && f.until_key_ && *f.from_key_ > *f.until_key_)
-        std::cerr << "note: --from is later than --until, so the date range is empty\n";
-
-    std::optional<std::string> error;
-    if (!args.uuid.empty()) error = f.set_uuids(args.uuid);
-    if (!error && args.fgrep) error = f.patterns_.set_fixed(*args.fgrep);
-    for (const auto& codec : args.codec) f.codecs_.push_back(ascii_lower(codec));
-    if (!error) error = f.patterns_.build_probe();
-    if (error) invalid("tessly: " + *error);
-    f.match_blocks_ = args.match_blocks;
     return f;
+}
+
+void EntryFilter::compile_matchers(const FilterArgs& args) {
+    std::optional<std::string> error;
+    if (!args.uuid.empty()) error = set_uuids(args.uuid);
+    if (!error && args.fgrep) error = patterns_.set_fixed(*args.fgrep);
+    for (const auto& codec : args.codec) codecs_.push_back(ascii_lower(codec));
+    if (!error) error = patterns_.build_probe();
+    if (error) invalid("tessly: " + *error);
+    match_blocks_ = args.match_blocks;
 }
 
 std::optional<std::string> EntryFilter::set_fixed_pattern(std::string text) {
@@ -238,28 +252,28 @@ Verdict EntryFilter::verdict(const core::LogEntry& entry) const {
 }
 
 void report_kept_out(const EntryFilter& filter, std::string_view scope_label, bool related_given,
-                     const KeptOutCounts& counts) {
+                     const KeptOutCounts& counts, std::ostream& notes) {
     if (auto n = counts[KeptOutReason::UuidColumn]) {
-        std::cerr << fmt::format(
+        notes << fmt::format(
             "note: {} more entries carry this pattern in the channel-UUID column, which {} does "
             "not search\n",
             n, scope_label);
         if (auto uuid = filter.patterns().uuid_hint(filter.uuid_values()))
-            std::cerr << "hint: rerun with -u " << *uuid << '\n';
+            notes << "hint: rerun with -u " << *uuid << '\n';
     }
     if (auto n = counts[KeptOutReason::BlockLines]) {
-        std::cerr << fmt::format(
+        notes << fmt::format(
             "note: {} more entries carry this pattern in attached block lines, which {} does not "
             "search\nhint: rerun with --match-blocks\n",
             n, scope_label);
     }
     if (auto n = counts[KeptOutReason::UuidElsewhere]) {
         const char* what = filter.uuid_values().size() == 1 ? "this UUID" : "a filtered UUID";
-        std::cerr << fmt::format(
+        notes << fmt::format(
             "note: {} more entries name {} in a message or block line, which -u does not "
             "search\n",
             n, what);
-        if (!related_given) std::cerr << "hint: --related expands to the legs those entries name\n";
+        if (!related_given) notes << "hint: --related expands to the legs those entries name\n";
     }
 }
 

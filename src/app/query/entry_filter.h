@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,11 +48,13 @@ struct KeptOutCounts {
 // kinds combine with AND, the values of one repeatable option with OR.
 class EntryFilter {
   public:
-    // Validates and compiles the options. An invalid level, category or regex
-    // prints its message on standard error and throws UsageError (status 2); a
-    // matcher that cannot be built throws UsageError after "tessly: {error}".
+    // Validates and compiles the options. An invalid level, category, regex or
+    // date throws UsageError with its message; so does a matcher that cannot be
+    // built ("tessly: {error}"). An empty date range is noted on `notes`.
     static EntryFilter build(const FilterArgs& args, const std::optional<std::string>& from,
-                             const std::optional<std::string>& until);
+                             const std::optional<std::string>& until, std::ostream& notes);
+    // The same without date bounds.
+    static EntryFilter build(const FilterArgs& args);
 
     // The positional PATTERN of `search`; returns the error text on failure.
     std::optional<std::string> set_fixed_pattern(std::string text);
@@ -75,6 +78,12 @@ class EntryFilter {
     const PatternSet& patterns() const { return patterns_; }
 
   private:
+    // The first steps of `build`: the level, categories, regex and date bounds.
+    static EntryFilter checked(const FilterArgs& args, const std::optional<std::string>& from,
+                               const std::optional<std::string>& until);
+    // The last: the UUID and fixed-string needles, the codecs and the probe.
+    void compile_matchers(const FilterArgs& args);
+
     bool codec_test(const core::LogEntry& entry) const;
     bool date_test(const core::LogEntry& entry) const;
     bool uuid_in_column(const core::LogEntry& entry) const;
@@ -92,10 +101,10 @@ class EntryFilter {
     std::optional<core::Level> min_level_;
 };
 
-// The end-of-run notes on standard error about entries a narrower scope kept
+// The end-of-run notes (on standard error) about entries a narrower scope kept
 // out, with hints on how to widen it.
 void report_kept_out(const EntryFilter& filter, std::string_view scope_label, bool related_given,
-                     const KeptOutCounts& counts);
+                     const KeptOutCounts& counts, std::ostream& notes);
 
 // An entry's timestamp as a date key: "2024-03-05 14:07:09.123456" gives
 // 2024-03-05-14-07-09.

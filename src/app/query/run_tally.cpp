@@ -3,14 +3,14 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <iostream>
+#include <ostream>
 
 #include "core/entry/entry_warning.h"
 #include "core/text/control_chars.h"
 
 namespace tessly::app {
 
-void print_summary(const RunTally& t, bool stats, bool unclassified) {
+void print_summary(const RunTally& t, bool stats, bool unclassified, std::ostream& notes) {
     if (!stats && !unclassified) return;
     std::string out = fmt::format("{} entries, {} lines, {} unclassified, {} sessions\n", t.seen,
                                   t.lines_read, t.orphan_lines, t.session_count);
@@ -36,7 +36,7 @@ void print_summary(const RunTally& t, bool stats, bool unclassified) {
             out += '\n';
         }
     }
-    std::cerr << out;
+    notes << out;
 }
 
 }  // namespace tessly::app

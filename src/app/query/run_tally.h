@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <vector>
 
 #include "app/query/context_printer.h"
@@ -21,7 +22,7 @@ struct RunTally {
     std::vector<core::UnclassifiedLine> unclassified_lines;
 };
 
-// The --stats and --unclassified summaries, on standard error.
-void print_summary(const RunTally& tally, bool stats, bool unclassified);
+// The --stats and --unclassified summaries (on standard error).
+void print_summary(const RunTally& tally, bool stats, bool unclassified, std::ostream& notes);
 
 }  // namespace tessly::app

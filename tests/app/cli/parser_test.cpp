@@ -6,19 +6,32 @@
 #include <sstream>
 
 #include "app/build_info.h"
+#include "app/error.h"
 
 namespace tessly::app {
 namespace {
 
 struct Parsed {
-    ParseResult result;
+    struct {
+        std::optional<Cli> cli;
+        int exit_status = 0;
+    } result;
     std::string out, err;
 };
 
+// The parse and what the program shows of it.
 Parsed parse(std::vector<std::string> args) {
     std::ostringstream out, err;
-    ParseResult r = parse_command_line(args, out, err);
-    return {std::move(r), out.str(), err.str()};
+    Parsed p;
+    try {
+        p.result.cli = parse_command_line(args, out);
+    } catch (const UsageError& e) {
+        print_usage_error(err, e);
+        p.result.exit_status = e.status();
+    }
+    p.out = out.str();
+    p.err = err.str();
+    return p;
 }
 
 TEST(Parser, GlobalOptionsGoBeforeOrAfterTheCommand) {

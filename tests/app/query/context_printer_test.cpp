@@ -23,7 +23,7 @@ Printed run(int n, std::set<int> matches, std::size_t before, std::size_t after,
             bool stats = false) {
     FilterArgs args;
     args.fgrep = "MATCH";
-    const EntryFilter filter = EntryFilter::build(args, std::nullopt, std::nullopt);
+    const EntryFilter filter = EntryFilter::build(args);
     PrintOptions options;
     options.no_color = true;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "app/error.h"
 #include "core/message/classify.h"
 #include "support/entry_builder.h"
@@ -24,14 +26,23 @@ std::string line(std::string_view uuid, std::string_view level, std::string_view
 }
 
 EntryFilter build(FilterArgs args, std::optional<std::string> from = std::nullopt,
-                  std::optional<std::string> until = std::nullopt) {
-    return EntryFilter::build(args, from, until);
+                  std::optional<std::string> until = std::nullopt, std::ostream* notes = nullptr) {
+    std::ostringstream ignored;
+    return EntryFilter::build(args, from, until, notes ? *notes : ignored);
 }
 
-std::string failure(FilterArgs args) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_THROW(build(args), UsageError);
-    return ::testing::internal::GetCapturedStderr();
+// What the program shows of the usage error `build` throws.
+std::string failure(FilterArgs args, std::optional<std::string> from = std::nullopt,
+                    std::optional<std::string> until = std::nullopt) {
+    std::ostringstream err;
+    try {
+        build(args, from, until);
+        ADD_FAILURE() << "no usage error";
+    } catch (const UsageError& e) {
+        EXPECT_EQ(e.status(), 2);
+        print_usage_error(err, e);
+    }
+    return err.str();
 }
 
 TEST(EntryFilter, InvalidValuesExitWithTheirMessages) {
@@ -51,23 +62,20 @@ TEST(EntryFilter, InvalidValuesExitWithTheirMessages) {
 }
 
 TEST(EntryFilter, DateBoundsAreCheckedAndAnEmptyRangeIsNoted) {
-    ::testing::internal::CaptureStderr();
-    EXPECT_THROW(build({}, "2024-03-01", "2024-13-01"), UsageError);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(failure({}, "2024-03-01", "2024-13-01"),
               "invalid date: 2024-13-01 (expected YYYY-MM-DD, optionally followed by hh, hh:mm or "
               "hh:mm:ss, for example 2024-03-05T14:07)\n");
 
-    ::testing::internal::CaptureStderr();
-    const auto empty = build({}, "2024-03-05T14", "2024-03-05T13");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "note: --from is later than --until, so the date range is empty\n");
+    std::ostringstream notes;
+    const auto empty = build({}, "2024-03-05T14", "2024-03-05T13", &notes);
+    EXPECT_EQ(notes.str(), "note: --from is later than --until, so the date range is empty\n");
     EXPECT_FALSE(empty.matches(entry(line(kA, "INFO", "x", "2024-03-05 13:30:00.000000"))));
 
     // One date as both bounds, or a range inside one hour, is not empty.
-    ::testing::internal::CaptureStderr();
-    build({}, "2024-03-05", "2024-03-05");
-    build({}, "2024-03-05T14", "2024-03-05T14:30");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::ostringstream none;
+    build({}, "2024-03-05", "2024-03-05", &none);
+    build({}, "2024-03-05T14", "2024-03-05T14:30", &none);
+    EXPECT_EQ(none.str(), "");
 }
 
 TEST(EntryFilter, LevelCategoryAndDates) {
@@ -133,9 +141,9 @@ TEST(EntryFilter, KeptOutNotesAndHints) {
     KeptOutCounts counts;
     counts.add(KeptOutReason::UuidElsewhere);
     counts.add(KeptOutReason::UuidElsewhere);
-    ::testing::internal::CaptureStderr();
-    report_kept_out(f, "--grep", false, counts);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    std::ostringstream notes;
+    report_kept_out(f, "--grep", false, counts, notes);
+    EXPECT_EQ(notes.str(),
               "note: 2 more entries name this UUID in a message or block line, which -u does not "
               "search\nhint: --related expands to the legs those entries name\n");
 
@@ -143,16 +151,16 @@ TEST(EntryFilter, KeptOutNotesAndHints) {
     pattern.fgrep = std::string(kA);
     KeptOutCounts column;
     column.add(KeptOutReason::UuidColumn);
-    ::testing::internal::CaptureStderr();
-    report_kept_out(build(pattern), "PATTERN", true, column);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+    std::ostringstream column_notes;
+    report_kept_out(build(pattern), "PATTERN", true, column, column_notes);
+    EXPECT_EQ(column_notes.str(),
               "note: 1 more entries carry this pattern in the channel-UUID column, which PATTERN "
               "does not search\nhint: rerun with -u " +
                   std::string(kA) + "\n");
 
-    ::testing::internal::CaptureStderr();
-    report_kept_out(build(pattern), "PATTERN", true, KeptOutCounts{});
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::ostringstream no_notes;
+    report_kept_out(build(pattern), "PATTERN", true, KeptOutCounts{}, no_notes);
+    EXPECT_EQ(no_notes.str(), "");
 }
 
 TEST(EntryFilter, CodecsComeFromNegotiationAndSdpBlocks) {

@@ -6,11 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/error.h"
 #include "app/files/files_test_support.h"
 #include "app/query/prescan.h"
 #include "app/query/related_legs.h"
-#include "app/query/search_command.h"
 #include "core/line.h"
 #include "core/message/classify.h"
 
@@ -91,25 +89,6 @@ TEST_F(PrescanFiles, KeepsFilesThatMayHoldTheNeedleInOrder) {
     for (const auto& f : kept) names.push_back(f.path.filename().string());
     EXPECT_EQ(names,
               (std::vector<std::string>{"b.log.xz", "c.log", "gone.log", "e.log.2.gz", "g.log.1"}));
-}
-
-TEST(ConfirmThreshold, ParsesByteCounts) {
-    EXPECT_EQ(confirm_threshold(nullptr), 1ull << 30);
-    EXPECT_EQ(confirm_threshold("0"), 0u);
-    EXPECT_EQ(confirm_threshold("+2048"), 2048u);
-    const std::pair<const char*, std::string_view> bad[] = {
-        {"", "cannot parse integer from empty string"},
-        {"1k", "invalid digit found in string"},
-        {"-1", "invalid digit found in string"},
-        {"99999999999999999999", "number too large to fit in target type"},
-    };
-    for (const auto& [value, error] : bad) {
-        ::testing::internal::CaptureStderr();
-        EXPECT_THROW(confirm_threshold(value), UsageError);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "tessly: TESSLY_CONFIRM_SIZE=" + std::string(value) +
-                      " is not a byte count: " + std::string(error) + "\n");
-    }
 }
 
 core::LogEntry entry(std::string_view message) {

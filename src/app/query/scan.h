@@ -7,21 +7,13 @@
 
 #include "app/cli/cli.h"
 #include "app/files/log_source.h"
-#include "app/output/entry_printer.h"
+#include "app/output/print_options.h"
 #include "app/query/entry_filter.h"
 #include "app/query/run_tally.h"
 
 namespace tessly::app {
 
 class OutputSink;
-
-// `search`, `read` and `tail`: builds the filter, opens the input and feeds
-// every entry through the printer. Errors are thrown (Error: status 1,
-// UsageError: status 2); a closed output pipe ends the run quietly.
-void run_query(const Cli& cli, OutputSink& sink);
-
-// The printer switches of a query command.
-PrintOptions print_options(const Cli& cli, const FilterArgs& args);
 
 // One input of a scan and the name it is shown under.
 struct ScanSource {

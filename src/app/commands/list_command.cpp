@@ -1,4 +1,4 @@
-#include "app/files/list_command.h"
+#include "app/commands/list_command.h"
 
 #include <fmt/core.h>
 
@@ -19,8 +19,8 @@ std::string label(const LogFile& file) {
 
 }  // namespace
 
-void list_command(const std::filesystem::path& dir, OutputSink& out) {
-    for (const LogFile& file : discover_log_files(dir))
+void list_command(const Cli& cli, OutputSink& out) {
+    for (const LogFile& file : discover_log_files(cli.dir))
         // Discovery keeps UTF-8 names only, but a name may hold a line feed that would forge a
         // row, or an escape sequence.
         out.write(fmt::format("{:<17} {:>6}  {}\n", label(file), format_size(file.size),

@@ -1,4 +1,4 @@
-#include "app/query/search_command.h"
+#include "app/commands/search_command.h"
 
 #include <unistd.h>
 
@@ -7,16 +7,16 @@
 #include <ctime>
 #include <iostream>
 #include <numeric>
+#include <ostream>
 
 #include "app/error.h"
 #include "app/files/date_range.h"
 #include "app/files/file_lines.h"
 #include "app/files/format_size.h"
 #include "app/files/scan_order.h"
-#include "app/output/color.h"
 #include "app/query/prescan.h"
-#include "app/query/query_driver.h"
 #include "app/query/related_legs.h"
+#include "app/query/scan.h"
 #include "core/decode.h"
 
 namespace tessly::app {
@@ -45,7 +45,7 @@ Bounds date_bounds(const SearchArgs& s) {
 }
 
 // Asks on the terminal; false means the user declined (not an error).
-bool confirmed(const std::vector<LogFile>& files) {
+bool confirmed(const std::vector<LogFile>& files, std::ostream& notes) {
     const std::uint64_t total =
         std::accumulate(files.begin(), files.end(), std::uint64_t{0},
                         [](std::uint64_t sum, const LogFile& f) { return sum + f.size; });
@@ -55,7 +55,7 @@ bool confirmed(const std::vector<LogFile>& files) {
     const std::string what = fmt::format("{} files ({})", files.size(), format_size(total));
     if (!::isatty(STDIN_FILENO))
         throw Error("refusing to scan " + what + " without confirmation; pass -y to override");
-    std::cerr << "about to scan " << what << ", proceed? [y/N] " << std::flush;
+    notes << "about to scan " << what << ", proceed? [y/N] " << std::flush;
     std::string answer;
     if (!std::getline(std::cin, answer)) {
         if (std::cin.bad()) throw Error("cannot read the answer from standard input");
@@ -69,9 +69,9 @@ bool confirmed(const std::vector<LogFile>& files) {
 }
 
 // "no matching entries; log coverage here: 2024-03-01 – now"
-void no_match_note(const Cli& cli) {
+void no_match_note(const Cli& cli, std::ostream& notes) {
     if (!cli.search.file.empty()) {
-        std::cerr << "no matching entries\n";
+        notes << "no matching entries\n";
         return;
     }
     const auto files = discover_log_files(cli.dir);
@@ -84,12 +84,12 @@ void no_match_note(const Cli& cli) {
             active = true;
     }
     if (!stamps.empty())
-        std::cerr << "no matching entries; log coverage here: " << stamps.front().substr(0, 10)
-                  << " \u2013 " << (active ? "now" : stamps.back().substr(0, 10)) << '\n';
+        notes << "no matching entries; log coverage here: " << stamps.front().substr(0, 10)
+              << " \u2013 " << (active ? "now" : stamps.back().substr(0, 10)) << '\n';
     else if (active)
-        std::cerr << "no matching entries; log coverage here: active log only\n";
+        notes << "no matching entries; log coverage here: active log only\n";
     else
-        std::cerr << "no matching entries\n";
+        notes << "no matching entries\n";
 }
 
 std::string scope_label(const SearchArgs& s) {
@@ -105,9 +105,9 @@ std::uint64_t confirm_threshold(const char* value) {
     if (!value) return kDefaultConfirmSize;
     const std::string_view text = value;
     if (!core::is_valid_utf8(text)) {
-        std::cerr << "tessly: TESSLY_CONFIRM_SIZE is set but unusable: environment variable was "
-                     "not valid unicode\n";
-        throw UsageError("TESSLY_CONFIRM_SIZE");
+        throw UsageError(
+            {"tessly: TESSLY_CONFIRM_SIZE is set but unusable: environment variable "
+             "was not valid unicode"});
     }
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
@@ -130,19 +130,18 @@ std::uint64_t confirm_threshold(const char* value) {
         }
     }
     if (!error.empty()) {
-        std::cerr << "tessly: TESSLY_CONFIRM_SIZE=" << text << " is not a byte count: " << error
-                  << '\n';
-        throw UsageError("TESSLY_CONFIRM_SIZE");
+        throw UsageError({"tessly: TESSLY_CONFIRM_SIZE=" + std::string(text) +
+                          " is not a byte count: " + error});
     }
     return n;
 }
 
-void search_command(const Cli& cli, OutputSink& sink) {
+void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
     const SearchArgs& s = cli.search;
     if (s.pattern && s.filter.fgrep)
         throw Error("provide either a positional PATTERN or --fgrep, not both");
     const Bounds bounds = date_bounds(s);
-    EntryFilter filter = EntryFilter::build(s.filter, bounds.from, bounds.until);
+    EntryFilter filter = EntryFilter::build(s.filter, bounds.from, bounds.until, notes);
     if (s.pattern)
         if (auto error = filter.set_fixed_pattern(*s.pattern)) throw Error(*error);
 
@@ -154,24 +153,24 @@ void search_command(const Cli& cli, OutputSink& sink) {
         files =
             in_scan_order(select_by_date(discover_log_files(cli.dir), bounds.from, bounds.until));
         if (files.empty()) {
-            std::cerr << "no log files match the date range\n";
+            notes << "no log files match the date range\n";
             return;
         }
-        if (!s.yes && !confirmed(files)) return;
+        if (!s.yes && !confirmed(files, notes)) return;
     }
 
     if (files.size() >= 2)
         if (auto needle = prescan_needle(s); needle && worth_prescanning(*needle))
             files = prescan(files, *needle);
     if (files.empty()) {
-        no_match_note(cli);
+        no_match_note(cli, notes);
         return;
     }
 
     if (s.related) {
         UuidSet related = discover_related(files, filter.widened_for_related());
         if (related.empty()) {
-            no_match_note(cli);
+            no_match_note(cli, notes);
             return;
         }
         if (auto error = filter.set_uuids({related.begin(), related.end()})) throw Error(*error);
@@ -181,11 +180,11 @@ void search_command(const Cli& cli, OutputSink& sink) {
     for (const auto& f : files) sources.push_back({f.path.string(), lazy_lines(f.path)});
     const std::size_t after = s.context ? *s.context : s.after_context;
     const std::size_t before = s.context ? *s.context : s.before_context;
-    const RunTally tally = scan(sink, std::move(sources), filter, print_options(cli, s.filter),
+    const RunTally tally = scan(out, std::move(sources), filter, print_options(cli, s.filter),
                                 s.filter, after, before);
-    if (tally.matched == 0) no_match_note(cli);
-    report_kept_out(filter, scope_label(s), s.related, tally.kept_out);
-    print_summary(tally, s.filter.stats, s.filter.unclassified);
+    if (tally.matched == 0) no_match_note(cli, notes);
+    report_kept_out(filter, scope_label(s), s.related, tally.kept_out, notes);
+    print_summary(tally, s.filter.stats, s.filter.unclassified, notes);
     if (tally.failed_inputs > 0) throw InputFailed{};
 }
 

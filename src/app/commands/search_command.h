@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <iosfwd>
+
 #include "app/cli/cli.h"
 
 namespace tessly::app {
@@ -8,11 +11,11 @@ class OutputSink;
 
 // `tessly search`: the files of a date range (or --file), a confirmation
 // before very large scans, the prescan, related legs, the scan with context,
-// then the notes and summaries on standard error.
-void search_command(const Cli& cli, OutputSink& sink);
+// then the notes and summaries on `notes` (with the question, standard error).
+void search_command(const Cli& cli, OutputSink& out, std::ostream& notes);
 
 // The byte count above which a search asks first: TESSLY_CONFIRM_SIZE, or
-// 1 GiB. An unusable value prints its message and throws UsageError.
+// 1 GiB. An unusable value throws UsageError.
 std::uint64_t confirm_threshold(const char* value);
 
 }  // namespace tessly::app

@@ -1,0 +1,48 @@
+#include "app/commands/read_command.h"
+
+#include "app/commands/log_path.h"
+#include "app/error.h"
+#include "app/files/file_lines.h"
+#include "app/query/related_legs.h"
+#include "app/query/scan.h"
+
+namespace tessly::app {
+namespace {
+
+std::string read_scope_label(const FilterArgs& args) {
+    if (!args.fgrep) return "--grep";
+    if (!args.grep) return "--fgrep";
+    return "--fgrep/--grep";
+}
+
+}  // namespace
+
+void read_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
+    const FilterArgs& args = cli.read.filter;
+    EntryFilter filter = EntryFilter::build(args);
+    std::vector<ScanSource> sources;
+    if (cli.read.file && *cli.read.file == "-") {
+        sources.push_back({"-", stdin_lines()});
+    } else {
+        const std::filesystem::path path = log_path(cli.dir, cli.read.file);
+        auto opened = open_lines(path);
+        if (!opened) throw Error(path.string() + ": " + opened.error);
+        if (cli.read.related) {
+            // A first pass over the same file finds the legs; the parser refused standard
+            // input, which cannot be read twice.
+            const UuidSet related =
+                discover_related({LogFile{path, std::nullopt, 0}}, filter.widened_for_related());
+            if (related.empty()) return;
+            if (auto error = filter.set_uuids({related.begin(), related.end()}))
+                throw Error(*error);
+        }
+        sources.push_back({path.string(), std::move(opened.value)});
+    }
+    const RunTally tally =
+        scan(out, std::move(sources), filter, print_options(cli, args), args, 0, 0);
+    report_kept_out(filter, read_scope_label(args), cli.read.related, tally.kept_out, notes);
+    print_summary(tally, args.stats, args.unclassified, notes);
+    if (tally.failed_inputs > 0) throw InputFailed{};
+}
+
+}  // namespace tessly::app
