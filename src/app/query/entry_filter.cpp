@@ -192,13 +192,6 @@ bool EntryFilter::pattern_in_scope(const core::LogEntry& entry, bool with_attach
     return patterns_.in_scope(entry.message, entry.attached, with_attached);
 }
 
-bool EntryFilter::matches(const core::LogEntry& entry) const {
-    if (!passes_base(entry)) return false;
-    if (uuid_needles_ && !uuid_in_column(entry) && (uuid_column_only_ || !uuid_elsewhere(entry)))
-        return false;
-    return pattern_in_scope(entry, match_blocks_);
-}
-
 namespace {
 
 // Every entry `verdict` does not rule out holds a --uuid value in one of its columns or lines
@@ -230,18 +223,19 @@ std::unique_ptr<core::EntryGate> EntryFilter::gate() const {
     return std::make_unique<NeedleGate>(uuid_needles_, patterns_.fixed_needle());
 }
 
-Verdict EntryFilter::verdict(const core::LogEntry& entry) const {
+Verdict EntryFilter::decide(const core::LogEntry& entry, bool explain) const {
     if (!passes_base(entry)) return Verdict::no_match();
     if (uuid_needles_ && !uuid_in_column(entry)) {
         if (!uuid_column_only_) {
             if (!uuid_elsewhere(entry)) return Verdict::no_match();
         } else {
-            if (!pattern_in_scope(entry, match_blocks_)) return Verdict::no_match();
+            if (!explain || !pattern_in_scope(entry, match_blocks_)) return Verdict::no_match();
             return uuid_elsewhere(entry) ? Verdict::kept_out(KeptOutReason::UuidElsewhere)
                                          : Verdict::no_match();
         }
     }
     if (pattern_in_scope(entry, match_blocks_)) return Verdict::match();
+    if (!explain) return Verdict::no_match();
     // The pattern exists (an empty set is always in scope) but is not where
     // the user looked: say where it is.
     if (patterns_.uuid_column_hit(entry.uuid ? std::string_view(*entry.uuid) : std::string_view()))

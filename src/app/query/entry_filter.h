@@ -65,8 +65,12 @@ class EntryFilter {
     EntryFilter widened_for_related() const;
 
     bool passes_base(const core::LogEntry& entry) const;
-    bool matches(const core::LogEntry& entry) const;
-    Verdict verdict(const core::LogEntry& entry) const;
+    // Whether the entry is printed: its verdict is Match. `tail` and related-leg discovery
+    // ask only this, which spares the searches that say why a near match was kept out.
+    bool matches(const core::LogEntry& entry) const {
+        return decide(entry, false).kind == Verdict::Kind::Match;
+    }
+    Verdict verdict(const core::LogEntry& entry) const { return decide(entry, true); }
 
     // A gate for the stream that feeds `verdict` alone (no context, no session): the terms an
     // entry must hold somewhere in its lines to be anything but no match, which are a --uuid
@@ -84,6 +88,9 @@ class EntryFilter {
     // The last: the UUID and fixed-string needles, the codecs and the probe.
     void compile_matchers(const FilterArgs& args);
 
+    // The one decision behind `matches` and `verdict`; without `explain` a near match is
+    // NoMatch.
+    Verdict decide(const core::LogEntry& entry, bool explain) const;
     bool codec_test(const core::LogEntry& entry) const;
     bool date_test(const core::LogEntry& entry) const;
     bool uuid_in_column(const core::LogEntry& entry) const;
