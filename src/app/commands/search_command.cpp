@@ -178,10 +178,11 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
 
     std::vector<ScanSource> sources;
     for (const auto& f : files) sources.push_back({f.path.string(), lazy_lines(f.path)});
-    const std::size_t after = s.context ? *s.context : s.after_context;
-    const std::size_t before = s.context ? *s.context : s.before_context;
-    const RunTally tally = scan(out, std::move(sources), filter, print_options(cli, s.filter),
-                                s.filter, after, before);
+    ContextWindow context;
+    context.after = s.context ? *s.context : s.after_context;
+    context.before = s.context ? *s.context : s.before_context;
+    const RunTally tally = scan_query(out, std::move(sources), filter, print_options(cli, s.filter),
+                                      s.filter, context);
     if (tally.matched == 0) no_match_note(cli, notes);
     report_kept_out(filter, scope_label(s), s.related, tally.kept_out, notes);
     print_summary(tally, s.filter.stats, s.filter.unclassified, notes);

@@ -3,8 +3,8 @@
 #include "app/commands/log_path.h"
 #include "app/error.h"
 #include "app/files/follower.h"
-#include "app/output/entry_printer.h"
 #include "app/output/output_sink.h"
+#include "app/output/text_printer.h"
 #include "app/query/entry_filter.h"
 #include "core/entry/entry_stream.h"
 #include "core/session/session_tracker.h"
@@ -23,12 +23,12 @@ void tail_command(const Cli& cli, OutputSink& out) {
     // follower goes idle, the stream hands out the entry it holds.
     core::EntryStream stream(std::move(opened.value), args.unclassified);
     core::SessionTracker tracker;
-    const PrintOptions options = print_options(cli, args);
+    TextPrinter printer(print_options(cli, args), out);
     try {
         while (core::LogEntry* entry = stream.advance()) {
             const core::SessionView* view = tracker.track_borrowed(*entry);
             if (args.stats || !filter.matches(*entry)) continue;
-            print_entry(options, out, *entry, view);
+            printer.matched(*entry, view);
             out.flush();
         }
     } catch (const BrokenPipe&) {

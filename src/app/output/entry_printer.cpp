@@ -62,11 +62,6 @@ class EntryRenderer {
         : out_(out), o_(options), p_(Palette::choose(!options.no_color)), e_(entry), view_(view) {}
 
     void render() {
-        const auto category = e_.classification.category();
-        if (category == core::Category::FileChange || category == core::Category::DateChange) {
-            line(p_.dim(), "── ", e_.message);
-            return;
-        }
         const bool list = lists_attached_lines();
         const auto split = list ? dialplan_split(e_.message) : std::nullopt;
         entry_line(split ? split->head : std::string_view(e_.message));
@@ -248,6 +243,18 @@ class EntryRenderer {
 void render_entry(std::string& out, const PrintOptions& options, const LogEntry& entry,
                   const core::SessionView* view) {
     EntryRenderer(out, options, entry, view).render();
+}
+
+void render_marker(std::string& out, const PrintOptions& options, std::string_view text) {
+    const Palette& palette = Palette::choose(!options.no_color);
+    out += palette.dim();
+    out += "── ";
+    if (core::has_control_chars(text))
+        core::append_escaped(out, text);
+    else
+        out += text;
+    out += palette.reset();
+    out += '\n';
 }
 
 void print_entry(const PrintOptions& options, OutputSink& sink, const LogEntry& entry,

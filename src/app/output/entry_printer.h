@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "app/output/print_options.h"
 #include "core/entry/log_entry.h"
@@ -16,6 +17,10 @@ class Palette;
 // warnings and the attached lines or their structured expansion.
 void render_entry(std::string& out, const PrintOptions& options, const core::LogEntry& entry,
                   const core::SessionView* view);
+
+// Appends a marker line, "── " and `text` dimmed: the name of the file or the date that the
+// entries after it come from.
+void render_marker(std::string& out, const PrintOptions& options, std::string_view text);
 
 // Renders the entry and writes it with one write.
 void print_entry(const PrintOptions& options, OutputSink& sink, const core::LogEntry& entry,

@@ -4,7 +4,8 @@
 #include <iosfwd>
 #include <vector>
 
-#include "app/query/context_printer.h"
+#include "app/output/stats_tally.h"
+#include "app/query/entry_filter.h"
 #include "core/entry/log_entry.h"
 
 namespace tessly::app {
@@ -14,7 +15,7 @@ struct RunTally {
     std::uint64_t seen = 0;
     std::uint64_t matched = 0;
     KeptOutCounts kept_out;
-    FieldSpanTally field_spans;
+    FieldSpanTally field_spans;  // with --stats
     std::uint64_t lines_read = 0;
     std::uint64_t orphan_lines = 0;
     std::uint64_t session_count = 0;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +8,9 @@
 #include "app/files/log_source.h"
 #include "app/output/print_options.h"
 #include "app/query/entry_filter.h"
+#include "app/query/entry_scan.h"
 #include "app/query/run_tally.h"
+#include "app/query/scan_sink.h"
 
 namespace tessly::app {
 
@@ -21,10 +22,24 @@ struct ScanSource {
     std::unique_ptr<LogSource> lines;
 };
 
-// Reads the sources in order as one stream of entries and hands each to the
-// context printer. A closed output pipe stops the reading, not the run.
-RunTally scan(OutputSink& sink, std::vector<ScanSource> sources, const EntryFilter& filter,
-              const PrintOptions& options, const FilterArgs& args, std::size_t after,
-              std::size_t before);
+struct ScanSettings {
+    ContextWindow window;
+    bool session = false;       // track sessions: each entry comes with its view
+    bool unclassified = false;  // record orphan lines for the summary
+    // Let the stream skip, unbuilt, the entries that cannot match (`EntryFilter::gate`): only
+    // when nothing but the matches is looked at.
+    bool skip_unmatchable = false;
+};
+
+// Reads the sources in order as one stream of entries, tracks their sessions when asked,
+// decides each entry (`EntryScan`) and tells `sink`. A closed output pipe stops the reading,
+// not the run; other write errors propagate.
+RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter& filter,
+              const ScanSettings& settings);
+
+// The scan of `search` and `read`: the matches printed as text with `context` around them, or,
+// with --stats, only tallied (the tally's `field_spans`).
+RunTally scan_query(OutputSink& out, std::vector<ScanSource> sources, const EntryFilter& filter,
+                    const PrintOptions& options, const FilterArgs& args, ContextWindow context);
 
 }  // namespace tessly::app

@@ -44,13 +44,20 @@ TEST(EntryPrinter, EntryLineLayout) {
     EXPECT_EQ(render(bare, numbered), "L    42      2024-03-05       - - [general] hello\n");
 }
 
-TEST(EntryPrinter, SeparatorEntriesAreOneLine) {
-    core::LogEntry marker;
-    marker.classification.payload = core::FileChangePayload{};
-    marker.message = "freeswitch.log";
+TEST(EntryPrinter, MarkersAreOneLine) {
     PrintOptions numbered;
     numbered.line_numbers = true;
-    EXPECT_EQ(render(marker, numbered), "── freeswitch.log\n");
+    numbered.no_color = true;
+    std::string out;
+    render_marker(out, numbered, "freeswitch.log");
+    EXPECT_EQ(out, "── freeswitch.log\n");
+    // A file name is shown with its control characters made visible.
+    out.clear();
+    render_marker(out, numbered, "freeswitch.log.\x1b[2J");
+    EXPECT_EQ(out, "── freeswitch.log.^[[2J\n");
+    out.clear();
+    render_marker(out, PrintOptions{}, "2024-03-05");
+    EXPECT_EQ(out, "\x1b[2m── 2024-03-05\x1b[0m\n");
 }
 
 TEST(EntryPrinter, AttachedLinesListedOrCounted) {

@@ -1,0 +1,170 @@
+#include "app/query/entry_scan.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "app/output/output_sink.h"
+#include "app/output/stats_tally.h"
+#include "app/output/text_printer.h"
+#include "core/message/classify.h"
+
+namespace tessly::app {
+namespace {
+
+core::LogEntry numbered(int i, bool match, std::string_view date) {
+    core::LogEntry e;
+    e.line_number = static_cast<std::uint64_t>(i);
+    e.timestamp = std::string(date) + " 10:00:00.000000";
+    e.message = "e" + std::to_string(i) + (match ? " MATCH" : "");
+    e.classification = core::classify(e.message);
+    return e;
+}
+
+EntryFilter match_filter() {
+    FilterArgs args;
+    args.fgrep = "MATCH";
+    return EntryFilter::build(args);
+}
+
+// Runs entries numbered 1..n through a scan that prints text; entries whose number is in
+// `matches` carry the pattern. Returns what was printed, one token per entry ("e7"), "--" for
+// group breaks and the date markers.
+struct Printed {
+    std::string printed;
+    std::uint64_t seen = 0, matched = 0;
+};
+
+Printed run(int n, std::set<int> matches, std::size_t before, std::size_t after,
+            bool stats = false) {
+    const EntryFilter filter = match_filter();
+    PrintOptions options;
+    options.no_color = true;
+    OutputSink out = OutputSink::in_memory();
+    TextPrinter printer(options, out);
+    StatsTally tally;
+    EntryScan scan(filter, stats ? static_cast<ScanSink&>(tally) : printer, nullptr,
+                   {before, after});
+    for (int i = 1; i <= n; ++i)
+        scan.handle(numbered(i, matches.count(i), i < 5 ? "2024-01-01" : "2024-01-02"), nullptr);
+    Printed r;
+    r.seen = scan.counts().seen;
+    r.matched = scan.counts().matched;
+    std::istringstream in{std::string(out.text())};
+    std::string l;
+    while (std::getline(in, l)) {
+        const auto at = l.find("[general] ");
+        std::string token = at == std::string::npos ? l : l.substr(at + 10);
+        if (token.size() > 6 && token.substr(token.size() - 6) == " MATCH")
+            token.resize(token.size() - 6);
+        r.printed += (r.printed.empty() ? "" : " ") + token;
+    }
+    return r;
+}
+
+TEST(EntryScan, GroupsAndSeparators) {
+    // Entries 5 onwards are dated the next day: a marker line precedes them.
+    EXPECT_EQ(run(20, {10, 14}, 2, 0).printed, "── 2024-01-02 e8 e9 e10 -- e12 e13 e14");
+    EXPECT_EQ(run(20, {10, 12}, 2, 0).printed, "── 2024-01-02 e8 e9 e10 -- e11 e12");
+    EXPECT_EQ(run(20, {10, 11}, 0, 2).printed, "── 2024-01-02 e10 e11 e12 e13");
+    EXPECT_EQ(run(20, {3, 10}, 0, 0).printed, "── 2024-01-01 e3 ── 2024-01-02 e10");
+    EXPECT_EQ(run(20, {3, 10}, 1, 1).printed, "── 2024-01-01 e2 e3 e4 -- ── 2024-01-02 e9 e10 e11");
+}
+
+TEST(EntryScan, StatsCountsButPrintsNothing) {
+    const Printed r = run(20, {3, 10}, 2, 2, true);
+    EXPECT_EQ(r.printed, "");
+    EXPECT_EQ(r.seen, 20u);
+    EXPECT_EQ(r.matched, 2u);
+}
+
+// Writes down the events of a scan.
+class Recorder final : public ScanSink {
+  public:
+    void matched(const core::LogEntry& e, const core::SessionView* v) override {
+        add("match " + name(e, v));
+    }
+    void context(const core::LogEntry& e, const core::SessionView* v) override {
+        add("context " + name(e, v));
+    }
+    void group_break() override { add("--"); }
+    void file_changed(std::string_view file) override { add("file " + std::string(file)); }
+    void date_changed(std::string_view date) override { add("date " + std::string(date)); }
+    void end() override { add("end"); }
+    std::string events;
+
+  private:
+    static std::string name(const core::LogEntry& e, const core::SessionView* v) {
+        std::string n = e.message.substr(0, e.message.find(' '));
+        if (v && v->context) n += "@" + *v->context;
+        return n;
+    }
+    void add(const std::string& event) { events += (events.empty() ? "" : ", ") + event; }
+};
+
+// Entries 1-4 come from a.log, 5 onwards from b.log. A held entry is shown with its file and
+// with its session as it was when it was read, although the tracker has moved on since.
+TEST(EntryScan, HeldEntriesKeepTheirFileAndSession) {
+    const EntryFilter filter = match_filter();
+    Recorder sink;
+    EntryScan scan(filter, sink,
+                   [](std::uint64_t line) -> std::optional<std::string_view> {
+                       return line < 5 ? "a.log" : "b.log";
+                   },
+                   {2, 1});
+    core::SessionView session;
+    for (int i = 1; i <= 9; ++i) {
+        session.context = "ctx" + std::to_string(i);
+        scan.handle(numbered(i, i == 5 || i == 9, "2024-01-01"), &session);
+    }
+    sink.end();
+    EXPECT_EQ(sink.events,
+              "file a.log, date 2024-01-01, context e3@ctx3, context e4@ctx4, file b.log, "
+              "match e5@ctx5, context e6@ctx6, --, context e7@ctx7, context e8@ctx8, "
+              "match e9@ctx9, end");
+    EXPECT_EQ(scan.counts().seen, 9u);
+    EXPECT_EQ(scan.counts().matched, 2u);
+}
+
+// A near match is counted, and shown as context like any other entry.
+TEST(EntryScan, KeptOutEntriesAreCountedAndShownAsContext) {
+    FilterArgs args;
+    args.uuid = {"aaaaaaaa"};
+    args.fgrep = "bridge";
+    const EntryFilter filter = EntryFilter::build(args);
+    Recorder sink;
+    EntryScan scan(filter, sink, nullptr, {0, 1});
+    auto entry = [](std::string_view uuid, std::string message) {
+        core::LogEntry e;
+        e.uuid = std::string(uuid);
+        e.message = std::move(message);
+        e.classification = core::classify(e.message);
+        return e;
+    };
+    scan.handle(entry("aaaaaaaa-1111-4111-8111-111111111111", "bridge one"), nullptr);
+    scan.handle(entry("bbbbbbbb-2222-4222-8222-222222222222", "bridge to aaaaaaaa"), nullptr);
+    scan.handle(entry("bbbbbbbb-2222-4222-8222-222222222222", "bridge to aaaaaaaa"), nullptr);
+    EXPECT_EQ(sink.events, "match bridge, context bridge");
+    EXPECT_EQ(scan.counts().kept_out[KeptOutReason::UuidElsewhere], 2u);
+}
+
+TEST(StatsTally, CountsTheFieldSpansOfMatches) {
+    StatsTally tally;
+    core::LogEntry e;
+    e.message = "New Channel sofia/internal/1000@10.0.0.1 [0f6d3a2e-5b8c-4d1e-9f2a-7c3b1e4d5a60]";
+    e.classification = core::classify(e.message);
+    tally.matched(e, nullptr);
+    core::LogEntry none;
+    none.message = "nothing here";
+    tally.matched(none, nullptr);
+    const FieldSpanTally spans = tally.field_spans();
+    EXPECT_EQ(spans.entries_with_spans, 1u);
+    EXPECT_EQ(spans.in_attached, 0u);
+    EXPECT_GT(spans.in_messages, 0u);
+    EXPECT_EQ(spans.total(), spans.in_messages);
+    EXPECT_FALSE(tally.wants_changes());
+}
+
+}  // namespace
+}  // namespace tessly::app
