@@ -40,7 +40,7 @@ Printed run(int n, std::set<int> matches, std::size_t before, std::size_t after,
             bool stats = false) {
     const EntryFilter filter = match_filter();
     PrintOptions options;
-    options.no_color = true;
+    options.color = false;
     OutputSink out = OutputSink::in_memory();
     TextPrinter printer(options, out);
     StatsTally tally;
