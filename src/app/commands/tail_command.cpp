@@ -3,8 +3,8 @@
 #include "app/commands/log_path.h"
 #include "app/error.h"
 #include "app/files/follower.h"
+#include "app/output/entry_output.h"
 #include "app/output/output_sink.h"
-#include "app/output/text_printer.h"
 #include "app/query/entry_filter.h"
 #include "core/entry/entry_stream.h"
 #include "core/session/session_tracker.h"
@@ -23,14 +23,18 @@ void tail_command(const Cli& cli, OutputSink& out) {
     // follower goes idle, the stream hands out the entry it holds.
     core::EntryStream stream(std::move(opened.value), args.unclassified);
     core::SessionTracker tracker;
-    TextPrinter printer(print_options(cli, args), out);
+    // Each match is shown as it comes, with no context, group breaks or markers.
+    const std::unique_ptr<ScanSink> printer = entry_output(print_options(cli, args), out);
+    const bool every_entry = printer->needs().every_entry;
     try {
         while (core::LogEntry* entry = stream.advance()) {
             const core::SessionView* view = tracker.track_borrowed(*entry);
+            if (every_entry) printer->seen(*entry, view);
             if (args.stats || !filter.matches(*entry)) continue;
-            printer.matched(*entry, view);
+            printer->matched(*entry, view);
             out.flush();
         }
+        printer->end({&tracker});
     } catch (const BrokenPipe&) {
         return;
     }
