@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <utility>
 
 #include "app/diagnostics.h"
 #include "app/files/compression.h"
+#include "app/files/long_line.h"
 #include "core/decode.h"
 
 namespace tessly::app {
@@ -33,6 +36,8 @@ Pulled FileLines::pull() {
         return Pulled::end();
     }
     ++line_;
+    if (read.cut && !in_long_line_ && reporting_ == Reporting::Tell) report_long_line(name_, line_);
+    in_long_line_ = read.cut;
     if (read.valid_utf8) {
         std::string_view text = read.bytes;
         if (text.back() == '\n') text.remove_suffix(1);
@@ -47,7 +52,7 @@ Pulled FileLines::pull() {
 
 Opened<FileLines> open_lines(const std::filesystem::path& path, Reporting reporting) {
     Opened<ByteReader> reader = open_reader(path);
-    if (!reader) return Opened<FileLines>::fail(std::move(reader.error));
+    if (!reader) return Opened<FileLines>::fail(std::move(reader.error), reader.errnum);
     return Opened<FileLines>::ok(
         std::make_unique<FileLines>(std::move(reader.value), path.string(), reporting));
 }
@@ -59,13 +64,19 @@ std::unique_ptr<FileLines> stdin_lines() {
         "-");
 }
 
-LazyFileLines::LazyFileLines(std::filesystem::path path, Reporting reporting)
-    : path_(std::move(path)), reporting_(reporting) {}
+LazyFileLines::LazyFileLines(std::filesystem::path path, Reporting reporting, Origin origin)
+    : path_(std::move(path)), reporting_(reporting), origin_(origin) {}
 
 Pulled LazyFileLines::pull() {
     if (ended_) return Pulled::end();
     if (!lines_) {
         Opened<FileLines> opened = open_lines(path_, reporting_);
+        if (!opened && origin_ == Origin::Listed && opened.errnum == ENOENT) {
+            logger("tessly::files")
+                ->debug("skipping {}: gone since the directory was listed", path_.string());
+            ended_ = true;
+            return Pulled::end();
+        }
         if (!opened) {
             if (reporting_ == Reporting::Tell)
                 logger("tessly::files")
@@ -84,8 +95,9 @@ Pulled LazyFileLines::pull() {
     return pulled;
 }
 
-std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path, Reporting reporting) {
-    return std::make_unique<LazyFileLines>(std::move(path), reporting);
+std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path, Reporting reporting,
+                                          Origin origin) {
+    return std::make_unique<LazyFileLines>(std::move(path), reporting, origin);
 }
 
 }  // namespace tessly::app

@@ -178,7 +178,9 @@ void search_command(const Cli& cli, OutputSink& sink) {
     }
 
     std::vector<ScanSource> sources;
-    for (const auto& f : files) sources.push_back({f.path.string(), lazy_lines(f.path)});
+    const Origin origin = s.file.empty() ? Origin::Listed : Origin::Named;
+    for (const auto& f : files)
+        sources.push_back({f.path.string(), lazy_lines(f.path, Reporting::Tell, origin)});
     const std::size_t after = s.context ? *s.context : s.after_context;
     const std::size_t before = s.context ? *s.context : s.before_context;
     const RunTally tally = scan(sink, std::move(sources), filter, print_options(cli, s.filter),
