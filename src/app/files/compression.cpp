@@ -114,6 +114,10 @@ std::string decompression_limit_text(std::uint64_t needed) {
            " MiB limit";
 }
 
+bool is_decompression_limit_text(std::string_view error) {
+    return error.starts_with("needs ") && error.ends_with(" MiB limit");
+}
+
 std::string_view compression_label(Compression format) {
     switch (format) {
         case Compression::Xz:

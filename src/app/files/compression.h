@@ -36,6 +36,9 @@ inline constexpr std::uint64_t kDecompressionLimit = std::uint64_t{512} << 20;
 // would take `needed` bytes.
 std::string decompression_limit_text(std::uint64_t needed);
 
+// Whether a decompressor's error is decompression_limit_text.
+bool is_decompression_limit_text(std::string_view error);
+
 // "xz", "gzip", "zstd".
 std::string_view compression_label(Compression format);
 

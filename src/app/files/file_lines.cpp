@@ -26,8 +26,12 @@ Pulled FileLines::pull() {
     const ReadResult read = reader_->read_line();
     if (!read.ok()) {
         end_of_input();
-        if (reporting_ == Reporting::Tell)
-            logger("tessly::files")->error("{}: read error: {}", name_, *read.error);
+        if (reporting_ == Reporting::Tell) {
+            // An archive refused for the memory it needs was not misread.
+            const std::string_view kind =
+                is_decompression_limit_text(*read.error) ? "" : "read error: ";
+            logger("tessly::files")->error("{}: {}{}", name_, kind, *read.error);
+        }
         failed_ = true;
         return Pulled::end();
     }

@@ -455,8 +455,8 @@ TEST(FileLines, RefusesAnArchiveNeedingTooMuchMemory) {
         }
         EXPECT_EQ(lines, Lines{}) << c.name;
         EXPECT_TRUE(opened.value->failed()) << c.name;
-        EXPECT_EQ(log.records(), Lines{"error: " + (dir / c.name).string() + ": read error: " +
-                                       c.error + " to decompress, more than the 512 MiB limit"})
+        EXPECT_EQ(log.records(), Lines{"error: " + (dir / c.name).string() + ": " + c.error +
+                                       " to decompress, more than the 512 MiB limit"})
             << c.name;
     }
 }
