@@ -172,7 +172,9 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
     }
 
     std::vector<ScanSource> sources;
-    for (const auto& f : files) sources.push_back({f.path.string(), lazy_lines(f.path)});
+    const Origin origin = s.file.empty() ? Origin::Listed : Origin::Named;
+    for (const auto& f : files)
+        sources.push_back({f.path.string(), lazy_lines(f.path, Reporting::Tell, origin)});
     ContextWindow context;
     context.after = s.context ? *s.context : s.after_context;
     context.before = s.context ? *s.context : s.before_context;

@@ -1,7 +1,9 @@
 #include "app/files/byte_reader.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -11,8 +13,12 @@
 
 namespace tessly::app {
 
-ByteReader::ByteReader(std::unique_ptr<ByteInput> input, std::size_t buffer)
-    : input_(std::move(input)), buffer_(new char[buffer]), capacity_(buffer) {}
+ByteReader::ByteReader(std::unique_ptr<ByteInput> input, std::size_t buffer,
+                       std::size_t longest_line)
+    : input_(std::move(input)),
+      buffer_(new char[buffer]),
+      capacity_(buffer),
+      longest_line_(longest_line) {}
 
 bool ByteReader::refill(std::string& error) {
     if (begin_ > 0) {
@@ -23,7 +29,9 @@ bool ByteReader::refill(std::string& error) {
         begin_ = 0;
     }
     if (end_ == capacity_) {
-        const std::size_t bigger = capacity_ * 2;
+        // No more than the longest line needs: a line that fills it is cut.
+        const std::size_t bigger =
+            std::max(capacity_ + 1, std::min(capacity_ * 2, longest_line_ + kDefaultBuffer));
         std::unique_ptr<char[]> grown(new char[bigger]);
         std::memcpy(grown.get(), buffer_.get(), end_);
         buffer_ = std::move(grown);
@@ -49,6 +57,7 @@ ReadResult ByteReader::read_line() {
             const void* lf = std::memchr(base + scan_, '\n', end_ - scan_);
             if (lf != nullptr) {
                 const std::size_t stop = static_cast<const char*>(lf) - base + 1;
+                if (stop - 1 - begin_ > longest_line_) return cut_line();
                 const std::string_view line(base + begin_, stop - begin_);
                 const bool valid = stop <= valid_;
                 begin_ = scan_ = stop;
@@ -58,15 +67,34 @@ ReadResult ByteReader::read_line() {
             }
             scan_ = end_;
         }
+        if (end_ - begin_ > longest_line_) return cut_line();
+        if (failure_) return {{}, std::exchange(failure_, std::nullopt)};
         std::string error;
-        if (!refill(error)) return {{}, std::move(error)};
-        if (last_read_ == 0) {
-            const std::string_view rest(buffer_.get() + begin_, end_ - begin_);
-            const bool valid = end_ <= valid_;
-            begin_ = scan_ = valid_ = end_;
-            return {rest, std::nullopt, valid};
+        if (!refill(error)) {
+            if (begin_ == end_) return {{}, std::move(error)};
+            // What was decoded before a damaged end is still log text.
+            failure_ = std::move(error);
+            return rest();
         }
+        if (last_read_ == 0) return rest();
     }
+}
+
+ReadResult ByteReader::rest() {
+    const std::string_view rest(buffer_.get() + begin_, end_ - begin_);
+    const bool valid = end_ <= valid_;
+    begin_ = scan_ = valid_ = end_;
+    return {rest, std::nullopt, valid};
+}
+
+ReadResult ByteReader::cut_line() {
+    const std::string_view line(buffer_.get() + begin_, end_ - begin_);
+    const std::size_t n = long_line_cut(line, longest_line_);
+    const bool valid = begin_ + n <= valid_;
+    begin_ += n;
+    scan_ = std::max(scan_, begin_);
+    if (!valid) extend_valid();
+    return {line.substr(0, n), std::nullopt, valid, /*cut=*/true};
 }
 
 ReadResult ByteReader::read_block() {
@@ -81,23 +109,44 @@ ReadResult ByteReader::read_block() {
 }
 
 void ByteReader::discard_buffer() {
-    begin_ = scan_ = end_ = 0;
+    begin_ = scan_ = end_ = valid_ = 0;
+    failure_.reset();
 }
 
-int open_file(const std::filesystem::path& path, std::string& error) {
-    for (;;) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) return fd;
-        if (errno == EINTR) continue;
-        error = os_error_text(errno);
+int open_file(const std::filesystem::path& path, std::string& error, int* errnum) {
+    auto fail = [&](int e) {
+        error = e == 0 ? std::string(kNotRegular) : os_error_text(e);
+        if (errnum != nullptr) *errnum = e;
         return -1;
+    };
+    int fd = -1;
+    // Without O_NONBLOCK, opening a FIFO would wait for a writer, possibly forever.
+    do fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return fail(errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int e = errno;
+        ::close(fd);
+        return fail(e);
     }
+    // A FIFO, socket or device never ends like a log file does (/dev/zero is
+    // one endless line). A directory is let through: reading it fails with
+    // the system's own "Is a directory".
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return fail(0);
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    return fd;
 }
 
 Opened<ByteReader> open_reader(const std::filesystem::path& path) {
     std::string error;
-    const int fd = open_file(path, error);
-    if (fd < 0) return Opened<ByteReader>::fail(std::move(error));
+    int errnum = 0;
+    const int fd = open_file(path, error, &errnum);
+    if (fd < 0) return Opened<ByteReader>::fail(std::move(error), errnum);
     return Opened<ByteReader>::ok(std::make_unique<ByteReader>(
         decompressed(std::make_unique<FdInput>(fd, true), compression_named(path))));
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/files/byte_input.h"
+#include "app/files/long_line.h"
 #include "app/files/opened.h"
 
 namespace tessly::app {
@@ -21,20 +22,29 @@ struct ReadResult {
     // read_line only: the bytes are known to be well-formed UTF-8 (the
     // buffer is checked a block at a time, so most lines need no decoding).
     bool valid_utf8 = false;
+    // read_line only: the line goes on after these bytes; they end at the
+    // longest line the reader hands out, not at a line feed.
+    bool cut = false;
     bool ok() const { return !error; }
 };
 
 // A buffered reader over a ByteInput, able to read up to and including the
-// next line feed. The buffer grows for lines longer than it.
+// next line feed. The buffer grows for lines longer than it, up to the
+// longest line it hands out whole (kLongLine); a longer line comes in pieces.
 class ByteReader {
   public:
     static constexpr std::size_t kDefaultBuffer = 64 * 1024;
 
-    explicit ByteReader(std::unique_ptr<ByteInput> input, std::size_t buffer = kDefaultBuffer);
+    explicit ByteReader(std::unique_ptr<ByteInput> input, std::size_t buffer = kDefaultBuffer,
+                        std::size_t longest_line = kLongLine);
 
     // The bytes up to and including the next line feed; or, when the input
     // has no more for now, whatever is buffered (a line without its line
-    // feed), possibly nothing.
+    // feed), possibly nothing. A line longer than `longest_line` (its line
+    // feed not counted) comes as pieces of at most that size, each but the
+    // last marked `cut`; no piece ends inside a UTF-8 character.
+    // When the input fails, the bytes read before the failure come first, as
+    // a last line without line feed, and the error with the next call.
     ReadResult read_line();
 
     // The next bytes in any amount (all that is buffered, or one refill);
@@ -49,10 +59,13 @@ class ByteReader {
   private:
     bool refill(std::string& error);  // false on a read error
     void extend_valid();              // checks UTF-8 on from `valid_`
+    ReadResult cut_line();            // the first piece of a line too long to hand out whole
+    ReadResult rest();                // whatever is buffered, as a line without line feed
 
     std::unique_ptr<ByteInput> input_;
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_;
+    std::size_t longest_line_;
     std::size_t begin_ = 0;  // first unread byte
     std::size_t scan_ = 0;   // bytes before this (from begin_) hold no line feed
     std::size_t end_ = 0;    // end of the buffered bytes
@@ -60,15 +73,22 @@ class ByteReader {
     // be well-formed UTF-8.
     std::size_t valid_ = 0;
     std::size_t last_read_ = 0;
+    std::optional<std::string> failure_;  // an error held back behind the bytes read before it
 };
 
 // Opens a file for reading, decompressed as its name promises (".xz", ".gz",
 // ".zst"), or else as its first bytes say (see compression.h). Fails with
-// the operating system's error text; a file in another format than its name
-// promises fails on the first read.
+// the operating system's error text, or kNotRegular; a file in another
+// format than its name promises fails on the first read.
 Opened<ByteReader> open_reader(const std::filesystem::path& path);
 
-// Opens a file descriptor for reading; -1 with `error` set on failure.
-int open_file(const std::filesystem::path& path, std::string& error);
+// Why a path that names a FIFO, a socket or a device is not read.
+inline constexpr std::string_view kNotRegular = "not a regular file";
+
+// Opens a file descriptor for reading: a regular file (or a directory, whose
+// reads fail), never anything that could block the opening or never end.
+// -1 on failure, with `error` set to the system's text or kNotRegular, and
+// `errnum` (when given) to the error number, or 0 for kNotRegular.
+int open_file(const std::filesystem::path& path, std::string& error, int* errnum = nullptr);
 
 }  // namespace tessly::app

@@ -107,6 +107,17 @@ std::optional<Compression> compression_in(std::string_view head, bool more) {
     return Compression::None;
 }
 
+std::string decompression_limit_text(std::uint64_t needed) {
+    constexpr std::uint64_t mib = 1 << 20;
+    return "needs " + std::to_string((needed + mib - 1) / mib) +
+           " MiB to decompress, more than the " + std::to_string(kDecompressionLimit / mib) +
+           " MiB limit";
+}
+
+bool is_decompression_limit_text(std::string_view error) {
+    return error.starts_with("needs ") && error.ends_with(" MiB limit");
+}
+
 std::string_view compression_label(Compression format) {
     switch (format) {
         case Compression::Xz:

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/files/byte_input.h"
@@ -24,6 +25,19 @@ inline constexpr std::size_t kMagicBytes = 6;
 // What the first bytes of an input say. Nothing while `head` is too short to
 // tell and `more` bytes may still come; None when no magic number can match.
 std::optional<Compression> compression_in(std::string_view head, bool more);
+
+// The most memory a decompressor may take. The dictionary an xz file needs
+// (a zstd file: its window) is written in its header, so a damaged or crafted
+// file could otherwise make the decoder allocate gigabytes. `xz -9` needs
+// 65 MiB, `zstd --long=29` 512 MiB.
+inline constexpr std::uint64_t kDecompressionLimit = std::uint64_t{512} << 20;
+
+// "needs {n} MiB to decompress, more than the 512 MiB limit", for a file that
+// would take `needed` bytes.
+std::string decompression_limit_text(std::uint64_t needed);
+
+// Whether a decompressor's error is decompression_limit_text.
+bool is_decompression_limit_text(std::string_view error);
 
 // "xz", "gzip", "zstd".
 std::string_view compression_label(Compression format);

@@ -2,10 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <utility>
 
 #include "app/diagnostics.h"
 #include "app/files/compression.h"
+#include "app/files/long_line.h"
 #include "core/decode.h"
 
 namespace tessly::app {
@@ -23,8 +26,12 @@ Pulled FileLines::pull() {
     const ReadResult read = reader_->read_line();
     if (!read.ok()) {
         end_of_input();
-        if (reporting_ == Reporting::Tell)
-            logger("tessly::files")->error("{}: read error: {}", name_, *read.error);
+        if (reporting_ == Reporting::Tell) {
+            // An archive refused for the memory it needs was not misread.
+            const std::string_view kind =
+                is_decompression_limit_text(*read.error) ? "" : "read error: ";
+            logger("tessly::files")->error("{}: {}{}", name_, kind, *read.error);
+        }
         failed_ = true;
         return Pulled::end();
     }
@@ -33,6 +40,8 @@ Pulled FileLines::pull() {
         return Pulled::end();
     }
     ++line_;
+    if (read.cut && !in_long_line_ && reporting_ == Reporting::Tell) report_long_line(name_, line_);
+    in_long_line_ = read.cut;
     if (read.valid_utf8) {
         std::string_view text = read.bytes;
         if (text.back() == '\n') text.remove_suffix(1);
@@ -47,7 +56,7 @@ Pulled FileLines::pull() {
 
 Opened<FileLines> open_lines(const std::filesystem::path& path, Reporting reporting) {
     Opened<ByteReader> reader = open_reader(path);
-    if (!reader) return Opened<FileLines>::fail(std::move(reader.error));
+    if (!reader) return Opened<FileLines>::fail(std::move(reader.error), reader.errnum);
     return Opened<FileLines>::ok(
         std::make_unique<FileLines>(std::move(reader.value), path.string(), reporting));
 }
@@ -58,13 +67,19 @@ std::unique_ptr<FileLines> stdin_lines(int fd) {
                                        "-");
 }
 
-LazyFileLines::LazyFileLines(std::filesystem::path path, Reporting reporting)
-    : path_(std::move(path)), reporting_(reporting) {}
+LazyFileLines::LazyFileLines(std::filesystem::path path, Reporting reporting, Origin origin)
+    : path_(std::move(path)), reporting_(reporting), origin_(origin) {}
 
 Pulled LazyFileLines::pull() {
     if (ended_) return Pulled::end();
     if (!lines_) {
         Opened<FileLines> opened = open_lines(path_, reporting_);
+        if (!opened && origin_ == Origin::Listed && opened.errnum == ENOENT) {
+            logger("tessly::files")
+                ->debug("skipping {}: gone since the directory was listed", path_.string());
+            ended_ = true;
+            return Pulled::end();
+        }
         if (!opened) {
             if (reporting_ == Reporting::Tell)
                 logger("tessly::files")
@@ -83,8 +98,9 @@ Pulled LazyFileLines::pull() {
     return pulled;
 }
 
-std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path, Reporting reporting) {
-    return std::make_unique<LazyFileLines>(std::move(path), reporting);
+std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path, Reporting reporting,
+                                          Origin origin) {
+    return std::make_unique<LazyFileLines>(std::move(path), reporting, origin);
 }
 
 }  // namespace tessly::app

@@ -19,10 +19,18 @@ namespace tessly::app {
 // again stays silent, so that each problem is told once.
 enum class Reporting : std::uint8_t { Tell, Silent };
 
+// Where the path of a file to read came from. A file found by listing the log
+// directory may be gone when it is opened, which is what logrotate (renaming
+// the rotated files) and xz (removing a file once it is compressed) do every
+// night: such a file is skipped as if it had not been listed. A file the
+// operator named must be there.
+enum class Origin : std::uint8_t { Named, Listed };
+
 // The lines of a file or of standard input, read to the end. A read error is
-// logged ("{name}: read error: ...") and ends the source as failed. Lines
-// that are not valid UTF-8 are recovered with U+FFFD and reported (see
-// InvalidUtf8Report).
+// logged ("{name}: read error: ...") and ends the source as failed, after the
+// lines read before it. Lines that are not valid UTF-8 are recovered with
+// U+FFFD and reported (see InvalidUtf8Report). A line longer than kLongLine
+// is handed out as several lines, with one warning.
 class FileLines final : public LogSource {
   public:
     FileLines(std::unique_ptr<ByteReader> reader, std::string name,
@@ -36,8 +44,9 @@ class FileLines final : public LogSource {
     std::string name_;  // the path, or "-" for standard input
     Reporting reporting_;
     InvalidUtf8Report invalid_utf8_;
-    std::uint64_t line_ = 0;  // of the last line handed out, counted from 1
-    std::string storage_;     // a line that needed U+FFFD replacements
+    std::uint64_t line_ = 0;     // of the last line handed out, counted from 1
+    std::string storage_;        // a line that needed U+FFFD replacements
+    bool in_long_line_ = false;  // the last line handed out was cut, its line goes on
     bool ended_ = false;
     bool failed_ = false;
 
@@ -56,21 +65,25 @@ std::unique_ptr<FileLines> stdin_lines(int fd = STDIN_FILENO);
 // A file opened only when first pulled and closed as soon as it ends, so a
 // search over many files holds one open at a time. A file that cannot be
 // opened is skipped with a warning and reads as empty; it counts as failed.
+// A listed file that is gone reads as empty and is no failure.
 class LazyFileLines final : public LogSource {
   public:
-    explicit LazyFileLines(std::filesystem::path path, Reporting reporting = Reporting::Tell);
+    explicit LazyFileLines(std::filesystem::path path, Reporting reporting = Reporting::Tell,
+                           Origin origin = Origin::Named);
     Pulled pull() override;
     bool failed() const override { return failed_; }
 
   private:
     std::filesystem::path path_;
     Reporting reporting_;
+    Origin origin_;
     std::unique_ptr<FileLines> lines_;
     bool ended_ = false;
     bool failed_ = false;
 };
 
 std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path,
-                                          Reporting reporting = Reporting::Tell);
+                                          Reporting reporting = Reporting::Tell,
+                                          Origin origin = Origin::Named);
 
 }  // namespace tessly::app

@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
-#include <thread>
 #include <utility>
 
 #include "app/diagnostics.h"
 #include "app/files/compression.h"
+#include "app/files/long_line.h"
 #include "core/decode.h"
 
 namespace tessly::app {
@@ -103,15 +103,29 @@ void stop(FollowReader& f, const std::string& error) {
     f.ended = true;
 }
 
-// A complete line (or the last line of a file left behind) as text.
-Pulled hand_out(FollowReader& f, std::string_view bytes) {
+// A complete line (or the last line of a file left behind, or a piece of a
+// line too long to hold whole) as text.
+Pulled hand_out(FollowReader& f, std::string_view bytes, bool piece = false) {
     ++f.lines;
+    f.in_long_line = piece;
     const core::DecodedLine decoded = core::decode_line(bytes, f.storage);
     if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
         f.invalid_utf8.note(f.invalid_utf8.shows_next() ? f.line_number() : 0,
                             decoded.decoding.offset);
     }
     return Pulled::of(decoded.text);
+}
+
+// The first piece of the line in `partial`, which is longer than kLongLine:
+// a slow writer's line grows there without a reader buffer to bound it.
+Pulled piece_out(FollowReader& f) {
+    const bool first = !f.in_long_line;
+    const std::size_t n = long_line_cut(f.partial, kLongLine);
+    f.piece.assign(f.partial, 0, n);
+    f.partial.erase(0, n);
+    const Pulled out = hand_out(f, f.piece, /*piece=*/true);
+    if (first) report_long_line(f.path, f.line_number());
+    return out;
 }
 
 // The file being read starts afresh at its first line: another file at the
@@ -162,6 +176,7 @@ Moved open_replacement(FollowReader& f, int& fd) {
 // Reads the new file `fd` from its start from now on.
 void switch_to(FollowReader& f, int fd) {
     logger("tessly::files")->debug("{} was replaced, following the new file", f.path);
+    f.watch.watch_file(fd);
     auto file = std::make_unique<FollowedFile>(fd, 0);
     f.file = file.get();
     f.reader = ByteReader(std::move(file), kFollowBuffer);
@@ -172,10 +187,13 @@ void switch_to(FollowReader& f, int fd) {
 
 FollowReader::FollowReader(std::string path_text, int fd, std::uint64_t offset)
     : path(std::move(path_text)),
+      watch(path),
       file(new FollowedFile(fd, offset)),
       reader(std::unique_ptr<ByteInput>(file), kFollowBuffer),
       start_offset(offset),
-      invalid_utf8(path) {}
+      invalid_utf8(path) {
+    watch.watch_file(fd);
+}
 
 FollowReader::~FollowReader() {
     if (next_fd >= 0) ::close(next_fd);
@@ -194,6 +212,15 @@ Pulled follow_next(FollowReader& f) {
         f.line_out = false;
     }
     if (f.next_fd >= 0) switch_to(f, std::exchange(f.next_fd, -1));
+    if (!f.partial.empty()) {
+        // What is left of an over-long line after its first piece.
+        const bool complete = f.partial.back() == '\n';
+        if (f.partial.size() - (complete ? 1 : 0) > kLongLine) return piece_out(f);
+        if (complete) {
+            f.line_out = true;
+            return hand_out(f, f.partial);
+        }
+    }
     for (;;) {
         const ReadResult read = f.reader.read_line();
         if (!read.ok()) {
@@ -237,25 +264,37 @@ Pulled follow_next(FollowReader& f) {
                 continue;
             }
             if (!f.idle_told) {
+                const auto now = std::chrono::steady_clock::now();
+                if (!f.quiet_since) f.quiet_since = now;
+                const auto quiet = now - *f.quiet_since;
+                if (quiet < kQuietPeriod) {
+                    f.watch.wait(std::chrono::duration_cast<std::chrono::microseconds>(
+                        kQuietPeriod - quiet));
+                    continue;
+                }
                 f.idle_told = true;
                 return Pulled::idle();
             }
-            std::this_thread::sleep_for(f.poll_interval);
+            f.watch.wait(f.poll_interval);
             continue;
         }
+        f.quiet_since.reset();
         f.idle_told = false;
         if (read.bytes.back() != '\n') {
             f.partial.append(read.bytes);
+            if (f.partial.size() > kLongLine) return piece_out(f);
             continue;
         }
         std::string_view bytes = read.bytes;
         if (f.partial.empty() && read.valid_utf8) {
             ++f.lines;
+            f.in_long_line = false;
             bytes.remove_suffix(1);
             return Pulled::of(bytes);
         }
         if (!f.partial.empty()) {
             f.partial.append(bytes);
+            if (f.partial.size() - 1 > kLongLine) return piece_out(f);
             bytes = f.partial;
             f.line_out = true;
         }

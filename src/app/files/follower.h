@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/files/byte_reader.h"
+#include "app/files/change_watch.h"
 #include "app/files/file_lines.h"
 #include "app/files/followed_file.h"
 #include "app/files/invalid_utf8_report.h"
@@ -34,6 +35,7 @@ struct FollowReader {
     std::uint64_t line_number();
 
     std::string path;    // followed, and named in messages
+    ChangeWatch watch;   // says when the file or its name changes
     FollowedFile* file;  // the file being read; owned by `reader`
     ByteReader reader;
     int next_fd = -1;            // the new file, read once the old one's last line is handed out
@@ -41,9 +43,13 @@ struct FollowReader {
     std::optional<std::uint64_t> lines_before_start;  // line feeds before `start_offset`
     std::uint64_t lines = 0;                          // lines handed out since then
     InvalidUtf8Report invalid_utf8;
-    std::string partial;    // bytes of a line whose line feed has not come yet
-    std::string storage;    // decoded text that needed replacements
-    bool line_out = false;  // `partial` holds the line handed out last
+    std::string partial;        // bytes of a line whose line feed has not come yet
+    std::string piece;          // the piece of an over-long line handed out last
+    std::string storage;        // decoded text that needed replacements
+    bool in_long_line = false;  // the line handed out last was a piece of a longer one
+    bool line_out = false;      // `partial` holds the line handed out last
+    // Since when the file has had nothing new, while Idle was not yet told.
+    std::optional<std::chrono::steady_clock::time_point> quiet_since;
     bool idle_told = false;
     bool ended = false;        // after a read error
     bool replaced = false;     // the path names another file; this one is read to its end first
@@ -52,11 +58,14 @@ struct FollowReader {
 };
 
 // One step of a follower once its initial lines are used up: the next
-// complete line appended to the file. A partial line is held back until its
-// line feed is written. When no complete line is there, the step returns
-// Idle once (so the consumer can finish what it holds), and the pull after
-// that waits, polling every `poll_interval`, until a line comes (or returns
-// Idle again when only part of a line came).
+// complete line appended to the file, handed out as soon as its line feed is
+// read. A partial line is held back until its line feed is written. Once the
+// file has had nothing new for kQuietPeriod, the step returns Idle once (so
+// the consumer can finish what it holds), and the pull after that waits until
+// a line comes (or returns Idle again when only part of a line came). The
+// waits end when the change watch reports a change, and at the latest after
+// `poll_interval`, which makes the follower poll where no changes are
+// reported.
 //
 // Like `tail -F`, the step follows the path: when the path names another
 // file than the one being read (device and inode), the old file is read to
@@ -67,6 +76,12 @@ struct FollowReader {
 // logged and ends the follower.
 Pulled follow_next(FollowReader& follow);
 
+// How long a followed file must have been quiet before the follower goes
+// Idle. FreeSWITCH writes the records of one moment back to back (a channel's
+// EXECUTE line, then the records its application logs); a pause this short
+// keeps them together, and is far below what an operator notices.
+inline constexpr std::chrono::milliseconds kQuietPeriod{2};
+
 // `tail`: the last lines of a file, then every line appended to it.
 class TailFollower final : public LogSource {
   public:
@@ -76,6 +91,9 @@ class TailFollower final : public LogSource {
     void set_poll_interval(std::chrono::milliseconds interval) {
         follow_->poll_interval = interval;
     }
+    // Whether changes are reported by inotify; poll_only stops that.
+    bool notified() const { return follow_->watch.notifying(); }
+    void poll_only() { follow_->watch.stop_notifying(); }
 
   private:
     std::vector<std::string> history_;
@@ -94,6 +112,9 @@ class ReplayFollower final : public LogSource {
     void set_poll_interval(std::chrono::milliseconds interval) {
         follow_->poll_interval = interval;
     }
+    // Whether changes are reported by inotify; poll_only stops that.
+    bool notified() const { return follow_->watch.notifying(); }
+    void poll_only() { follow_->watch.stop_notifying(); }
 
   private:
     std::unique_ptr<FileLines> replay_;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <memory>
 
+#include "app/diagnostics.h"
 #include "app/error.h"
 #include "core/decode.h"
 #include "core/text/ascii.h"
@@ -51,8 +52,17 @@ std::vector<LogFile> discover_log_files(const std::filesystem::path& dir) {
             name.substr(0, kLogName.size()) != kLogName)
             continue;
         struct stat st;
-        if (::fstatat(::dirfd(handle.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (::fstatat(::dirfd(handle.get()), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            // Renamed or removed since the listing read its name (logrotate, xz): it is not
+            // there, as if the listing had come a moment later.
+            if (errno == ENOENT) {
+                logger("tessly::files")
+                    ->debug("{} is gone since the directory was listed; skipped",
+                            (dir / name).string());
+                continue;
+            }
             fail(dir / name, errno);
+        }
         if (!S_ISREG(st.st_mode)) continue;  // symbolic links included
         const std::int64_t modified =
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;

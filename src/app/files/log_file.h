@@ -25,7 +25,8 @@ std::optional<std::string> rotation_stamp(std::string_view name);
 
 // The log files of `dir`, files without a stamp first, then by stamp. Throws
 // Error with the system's message when the directory or an entry's metadata
-// cannot be read.
+// cannot be read. A file that is gone before its metadata is read (rotated
+// away meanwhile) is left out.
 std::vector<LogFile> discover_log_files(const std::filesystem::path& dir);
 
 }  // namespace tessly::app

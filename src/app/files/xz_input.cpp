@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "app/files/compression.h"
+
 namespace tessly::app {
 
 namespace {
@@ -38,7 +40,7 @@ std::string lzma_error_text(lzma_ret ret) {
 
 XzInput::XzInput(std::unique_ptr<ByteInput> file)
     : file_(std::move(file)), in_(new std::uint8_t[kInputBuffer]) {
-    const lzma_ret ret = lzma_stream_decoder(&stream_, UINT64_MAX, LZMA_CONCATENATED);
+    const lzma_ret ret = lzma_stream_decoder(&stream_, kDecompressionLimit, LZMA_CONCATENATED);
     if (ret != LZMA_OK) failure_ = lzma_error_text(ret);
 }
 
@@ -75,6 +77,11 @@ std::ptrdiff_t XzInput::read(char* dst, std::size_t size, std::string& error) {
 
         if (ret == LZMA_STREAM_END) {
             finished_ = true;
+        } else if (ret == LZMA_MEMLIMIT_ERROR) {
+            failure_ = decompression_limit_text(lzma_memusage(&stream_));
+            if (produced > 0) return static_cast<std::ptrdiff_t>(produced);
+            error = failure_;
+            return -1;
         } else if (ret != LZMA_OK) {
             failure_ = lzma_error_text(ret);
             if (produced > 0) return static_cast<std::ptrdiff_t>(produced);

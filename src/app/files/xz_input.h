@@ -3,6 +3,7 @@
 #include <lzma.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -22,8 +23,8 @@ class XzInput final : public ByteInput {
     XzInput& operator=(const XzInput&) = delete;
 
     // Errors read "premature eof" (the file ends inside a stream), "corrupt
-    // xz stream" (the decoder stopped taking input), or liblzma's own error
-    // texts. Output decoded before an error is returned first; the error
+    // xz stream" (the decoder stopped taking input), decompression_limit_text,
+    // or liblzma's own error texts. Output decoded before an error is returned first; the error
     // follows on the next read.
     std::ptrdiff_t read(char* dst, std::size_t size, std::string& error) override;
 

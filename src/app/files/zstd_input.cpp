@@ -2,17 +2,71 @@
 
 #include <zstd_errors.h>
 
+#include <bit>
+#include <cstring>
+#include <optional>
+#include <string_view>
 #include <utility>
+
+#include "app/files/compression.h"
 
 namespace tessly::app {
 
 namespace {
+
 const std::size_t kInputBuffer = ZSTD_DStreamInSize();
+// The longest frame header: magic number, descriptor, window, dictionary ID
+// and content size.
+constexpr std::size_t kFrameHeaderMax = 18;
+
+// The window the zstd frame at the start of `bytes` needs (RFC 8878,
+// 3.1.1.1): the decoder keeps that much of the output to copy matches from.
+// Nothing when `bytes` do not hold the header yet, or are not a frame (a
+// skippable frame, damage: the decoder judges those).
+std::optional<std::uint64_t> frame_window(std::string_view bytes) {
+    if (bytes.size() < 6 || bytes.substr(0, 4) != "\x28\xB5\x2F\xFD") return std::nullopt;
+    const auto descriptor = static_cast<unsigned char>(bytes[4]);
+    if ((descriptor & 0x20) == 0) {
+        const auto window = static_cast<unsigned char>(bytes[5]);
+        const std::uint64_t base = std::uint64_t{1} << (10 + (window >> 3));
+        return base + base / 8 * (window & 7);
+    }
+    // A single segment: the window is the whole content, whose size follows
+    // the dictionary ID.
+    constexpr std::size_t kDictionaryIdBytes[] = {0, 1, 2, 4};
+    constexpr std::size_t kContentSizeBytes[] = {1, 2, 4, 8};
+    const std::size_t at = 5 + kDictionaryIdBytes[descriptor & 3];
+    const std::size_t n = kContentSizeBytes[descriptor >> 6];
+    if (bytes.size() < at + n) return std::nullopt;
+    std::uint64_t size = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        size |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+    return n == 2 ? size + 256 : size;
+}
+
 }  // namespace
 
 ZstdInput::ZstdInput(std::unique_ptr<ByteInput> file)
     : file_(std::move(file)), stream_(ZSTD_createDStream()), in_(new char[kInputBuffer]) {
-    if (stream_ == nullptr) failure_ = "cannot start the zstd decoder";
+    if (stream_ == nullptr) {
+        failure_ = "cannot start the zstd decoder";
+        return;
+    }
+    // libzstd refuses windows over 128 MiB unless told otherwise; `zstd
+    // --long` writes up to the limit every decompressor here keeps to.
+    const int log = std::bit_width(kDecompressionLimit) - 1;
+    ZSTD_DCtx_setParameter(stream_, ZSTD_d_windowLogMax, log);
+}
+
+bool ZstdInput::read_more(std::string& error) {
+    std::memmove(in_.get(), in_.get() + in_pos_, in_len_ - in_pos_);
+    in_len_ -= in_pos_;
+    in_pos_ = 0;
+    const std::ptrdiff_t n = file_->read(in_.get() + in_len_, kInputBuffer - in_len_, error);
+    if (n < 0) return false;
+    in_len_ += static_cast<std::size_t>(n);
+    in_ended_ = n == 0;
+    return true;
 }
 
 ZstdInput::~ZstdInput() {
@@ -46,6 +100,18 @@ std::ptrdiff_t ZstdInput::read(char* dst, std::size_t size, std::string& error) 
             if (frames_ == 0) return fail("premature eof", 0, error);
             finished_ = true;
             return 0;
+        }
+        if (frame_done_ && in_pos_ < in_len_) {
+            // A frame begins: its header says how much memory it takes,
+            // before the decoder allocates it.
+            const std::string_view head(in_.get() + in_pos_, in_len_ - in_pos_);
+            const auto window = frame_window(head);
+            if (!window && head.size() < kFrameHeaderMax && !in_ended_) {
+                if (!read_more(error)) return fail(error, 0, error);
+                continue;
+            }
+            if (window && *window > kDecompressionLimit)
+                return fail(decompression_limit_text(*window), 0, error);
         }
         ZSTD_inBuffer in{in_.get(), in_len_, in_pos_};
         ZSTD_outBuffer out{dst, size, 0};

@@ -21,13 +21,17 @@ class ZstdInput final : public ByteInput {
     ZstdInput& operator=(const ZstdInput&) = delete;
 
     // Errors read "not in zstd format", "premature eof" (the file ends inside
-    // a frame), "trailing garbage after zstd data", or "corrupt zstd data:"
+    // a frame), "trailing garbage after zstd data", decompression_limit_text
+    // (a frame's window is over kDecompressionLimit), or "corrupt zstd data:"
     // and libzstd's own text. Output decoded before an error is returned
     // first; the error follows on the next read.
     std::ptrdiff_t read(char* dst, std::size_t size, std::string& error) override;
 
   private:
     std::ptrdiff_t fail(std::string text, std::size_t produced, std::string& error);
+    // Moves the unread input to the front and reads more behind it; false on
+    // a read error.
+    bool read_more(std::string& error);
 
     std::unique_ptr<ByteInput> file_;
     ZSTD_DStream* stream_;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include <fmt/core.h>
@@ -37,7 +38,9 @@ bool contains(const LogFile& file, const NeedleMatcher& matcher) {
     auto log = logger("tessly::prescan");
     auto opened = open_reader(file.path);
     if (!opened) {
-        log->warn("prescan: cannot open {}: {}; keeping it", file.path.string(), opened.error);
+        // A file rotated away since the listing is no news; the scan decides what it means.
+        log->log(opened.errnum == ENOENT ? spdlog::level::debug : spdlog::level::warn,
+                 "prescan: cannot open {}: {}; keeping it", file.path.string(), opened.error);
         return true;
     }
     ByteReader& reader = *opened.value;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fmt/core.h>
@@ -14,6 +15,7 @@
 
 #include "app/files/byte_reader.h"
 #include "app/files/compression.h"
+#include "app/files/long_line.h"
 #include "files_test_support.h"
 
 namespace {
@@ -145,11 +147,13 @@ TEST(FileLines, GzipAndZstdFailuresEndTheSourceWithAnError) {
         if (c.all_lines) {
             EXPECT_EQ(lines.size(), 4000u) << c.name;
         }
-        // Whatever came out is the start of the text, line for line (damaged
-        // deflate data may decode to garbage before the checksum fails).
-        if (c.error.rfind("corrupt", 0) == 0) continue;
-        for (std::size_t i = 0; i < lines.size(); ++i)
+        // Whatever came out is the start of the text, line for line, the last one possibly
+        // cut short (damaged deflate data may decode to garbage before the checksum fails).
+        if (c.error.rfind("corrupt", 0) == 0 || lines.empty()) continue;
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i)
             ASSERT_EQ(lines[i], "line " + std::to_string(i) + " of a rotated log") << c.name;
+        const std::string whole = "line " + std::to_string(lines.size() - 1) + " of a rotated log";
+        EXPECT_EQ(whole.rfind(lines.back(), 0), 0u) << c.name << ": " << lines.back();
     }
 }
 
@@ -192,12 +196,16 @@ TEST(FileLines, XzFailuresEndTheSourceWithAnError) {
         if (c.all_lines) {
             EXPECT_EQ(lines.size(), 2000u) << c.name;
         } else if (std::string(c.name) == "truncated.xz") {
-            // The complete lines decoded before the cut, in order, and no piece of a line.
+            // Everything decoded before the cut, in order: the complete lines, then what was
+            // decoded of the next one.
             ASSERT_FALSE(lines.empty());
             EXPECT_LT(lines.size(), 2000u);
-            for (std::size_t i = 0; i < lines.size(); ++i) {
+            for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
                 EXPECT_EQ(lines[i], "line " + std::to_string(i) + " of a rotated log");
             }
+            const std::string whole =
+                "line " + std::to_string(lines.size() - 1) + " of a rotated log";
+            EXPECT_EQ(whole.rfind(lines.back(), 0), 0u) << lines.back();
         } else {
             EXPECT_TRUE(lines.empty()) << c.name;
         }
@@ -291,6 +299,168 @@ TEST(FileLines, InvalidUtf8WarningsStopAfterFivePerFile) {
     }
 }
 
+// An archive whose end is damaged (bytes appended, or its last bytes lost) still gives every
+// line decoded before the damage, its last line without line feed included, then the error.
+TEST(FileLines, ADamagedEndKeepsTheLastLine) {
+    ScratchDir dir;
+    const std::string text = "line 1\nlast line without feed";
+    const std::string xz = xz_compress(text);
+    const std::string gz = gzip_compress(text);
+    const std::string zst = zstd_compress(text);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"garbage.xz", xz + "garbage appended to the stream", "lzma data error"},
+        {"short_garbage.xz", xz + "garbage!", "premature eof"},
+        {"no_footer.xz", xz.substr(0, xz.size() - 8), "premature eof"},
+        {"garbage.gz", gz + "garbage!", "trailing garbage after gzip data"},
+        {"no_trailer.gz", gz.substr(0, gz.size() - 4), "premature eof"},
+        {"garbage.zst", zst + "garbage!", "trailing garbage after zstd data"},
+        // A zstd block is decoded whole: the cut is in a second frame.
+        {"second_frame_cut.zst", zst + zstd_compress("more\n").substr(0, 9), "premature eof"},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / c.name, c.bytes);
+        LogCapture log;
+        auto opened = open_lines(dir / c.name);
+        ASSERT_TRUE(opened) << c.name;
+        EXPECT_EQ(drain(*opened.value), (Lines{"line 1", "last line without feed"})) << c.name;
+        EXPECT_TRUE(opened.value->failed()) << c.name;
+        EXPECT_EQ(log.records(),
+                  Lines{"error: " + (dir / c.name).string() + ": read error: " + c.error})
+            << c.name;
+    }
+}
+
+// FreeSWITCH cuts its records at 2048 bytes, so a line of many megabytes is damage (a file of
+// NUL bytes after a crash, something that is no log). It is read on in pieces of at most
+// 16 MiB, every byte kept, with one warning naming the file and the line.
+TEST(FileLines, AnOverlongLineIsReadOnInPieces) {
+    ScratchDir dir;
+    constexpr std::size_t kMax = tessly::app::kLongLine;
+    const std::string huge(kMax + 10, 'A');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        Lines lines;
+    };
+    // Endless as far as the reader can tell: 2.5 times the longest line, and no line feed.
+    const std::string endless(kMax * 5 / 2, '\0');
+    const Case cases[] = {
+        {"plain.log",
+         "first\n" + huge + "\nafter\n",
+         {"first", huge.substr(0, kMax), huge.substr(kMax), "after"}},
+        {"no_line_feed.log.xz",
+         xz_compress(endless),
+         {endless.substr(0, kMax), endless.substr(kMax, kMax), endless.substr(2 * kMax)}},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / c.name, c.bytes);
+        LogCapture log;
+        const Lines lines = read_all(dir / c.name);
+        EXPECT_TRUE(lines == c.lines) << c.name << ": " << lines.size() << " lines";
+        const std::string at = c.lines.front() == "first" ? ":2: " : ":1: ";
+        EXPECT_EQ(log.records(),
+                  Lines{"warning: " + (dir / c.name).string() + at +
+                        "line longer than 16 MiB, read on as further lines of at most that size"})
+            << c.name;
+    }
+}
+
+// A FIFO given as a file would block the opening until a writer comes, and a device like
+// /dev/zero never ends; neither is a log. A directory fails when read, with the system's text.
+TEST(FileLines, RefusesWhatIsNotARegularFile) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const std::string& path :
+         {(dir / "fifo").string(), std::string("/dev/zero"), std::string("/dev/null")}) {
+        auto opened = open_lines(path);
+        EXPECT_FALSE(opened) << path;
+        EXPECT_EQ(opened.error, "not a regular file") << path;
+    }
+    std::filesystem::create_directory(dir / "a-directory");
+    EXPECT_TRUE(open_lines(dir / "a-directory"));
+}
+
+namespace {
+
+// `xz` (one stream, one block, LZMA2) with its block header declaring the dictionary that
+// the LZMA2 property byte `dictionary` encodes: 2 or 3 times a power of two, 38 being 2 GiB.
+std::string with_dictionary(std::string xz, std::uint8_t dictionary) {
+    constexpr std::size_t kBlock = 12;  // after the stream header
+    const std::size_t size = (static_cast<std::uint8_t>(xz[kBlock]) + 1) * 4;
+    const auto flags = static_cast<std::uint8_t>(xz[kBlock + 1]);
+    std::size_t at = kBlock + 2;
+    auto skip_number = [&] {
+        while (static_cast<std::uint8_t>(xz[at++]) & 0x80) {
+        }
+    };
+    if (flags & 0x40) skip_number();          // compressed size
+    if (flags & 0x80) skip_number();          // uncompressed size
+    EXPECT_EQ(xz.substr(at, 2), "\x21\x01");  // LZMA2, one property byte
+    xz[at + 2] = static_cast<char>(dictionary);
+    const std::uint32_t crc =
+        lzma_crc32(reinterpret_cast<const std::uint8_t*>(xz.data() + kBlock), size - 4, 0);
+    for (int i = 0; i < 4; ++i) xz[kBlock + size - 4 + i] = static_cast<char>(crc >> (8 * i));
+    return xz;
+}
+
+// One zstd frame whose header asks for a window of 2^`log` bytes.
+std::string with_window(const std::string& text, int log) {
+    ZSTD_CCtx* cctx = ZSTD_createCCtx();
+    ZSTD_CCtx_setParameter(cctx, ZSTD_c_contentSizeFlag, 0);  // a window descriptor, then
+    std::string out(ZSTD_compressBound(text.size()), '\0');
+    const std::size_t n = ZSTD_compress2(cctx, out.data(), out.size(), text.data(), text.size());
+    ZSTD_freeCCtx(cctx);
+    out.resize(n);
+    EXPECT_EQ(static_cast<std::uint8_t>(out[4]) & 0x20, 0);  // not a single segment
+    out[5] = static_cast<char>((log - 10) << 3);
+    return out;
+}
+
+}  // namespace
+
+// The memory a decompressor takes is written in the archive's header; a crafted or damaged
+// one could otherwise make it allocate gigabytes.
+TEST(FileLines, RefusesAnArchiveNeedingTooMuchMemory) {
+    ScratchDir dir;
+    const std::string text = "one\ntwo\n";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string error;  // empty: read as usual
+    };
+    const Case cases[] = {
+        {"dict-2g.xz", with_dictionary(xz_compress(text), 38), "needs 2049 MiB"},
+        {"dict-4g.xz", with_dictionary(xz_compress(text), 40), "needs 4097 MiB"},
+        {"window-2g.zst", with_window(text, 31), "needs 2048 MiB"},
+        {"window-1g.zst", with_window(text, 30), "needs 1024 MiB"},
+        // What `xz -9` and `zstd --long=29` write is read.
+        {"dict-64m.xz", with_dictionary(xz_compress(text), 28), ""},
+        {"window-512m.zst", with_window(text, 29), ""},
+    };
+    for (const Case& c : cases) {
+        write_file(dir / c.name, c.bytes);
+        LogCapture log;
+        auto opened = open_lines(dir / c.name);
+        ASSERT_TRUE(opened) << c.name;
+        const Lines lines = drain(*opened.value);
+        if (c.error.empty()) {
+            EXPECT_EQ(lines, (Lines{"one", "two"})) << c.name;
+            EXPECT_EQ(log.records(), Lines{}) << c.name;
+            continue;
+        }
+        EXPECT_EQ(lines, Lines{}) << c.name;
+        EXPECT_TRUE(opened.value->failed()) << c.name;
+        EXPECT_EQ(log.records(), Lines{"error: " + (dir / c.name).string() + ": " + c.error +
+                                       " to decompress, more than the 512 MiB limit"})
+            << c.name;
+    }
+}
+
 TEST(FileLines, LinesLongerThanTheBuffer) {
     ScratchDir dir;
     const std::string long_line(700 * 1024, 'x');
@@ -317,6 +487,26 @@ TEST(LazyFileLines, SkipsAMissingFileWithOneWarning) {
     EXPECT_EQ(lazy->pull().status, tessly::app::PullStatus::End);
     EXPECT_EQ(log.records(), (Lines{"warning: skipping " + (dir / "gone.log").string() +
                                     ": open failed: No such file or directory"}));
+}
+
+// logrotate renames the rotated files and xz removes each one it compressed: a file listed a
+// moment ago may be gone. It was not there, as far as the search can tell.
+TEST(LazyFileLines, AListedFileThatIsGoneIsNoFailure) {
+    ScratchDir dir;
+    write_file(dir / "gone.log", "x\n");
+    auto lazy =
+        lazy_lines(dir / "gone.log", tessly::app::Reporting::Tell, tessly::app::Origin::Listed);
+    std::filesystem::remove(dir / "gone.log");
+    LogCapture log;
+    EXPECT_TRUE(drain(*lazy).empty());
+    EXPECT_FALSE(lazy->failed());
+    EXPECT_EQ(log.records(), Lines{});
+    // Any other failure still counts.
+    std::filesystem::create_directory(dir / "a-directory");
+    auto directory =
+        lazy_lines(dir / "a-directory", tessly::app::Reporting::Tell, tessly::app::Origin::Listed);
+    drain(*directory);
+    EXPECT_TRUE(directory->failed());
 }
 
 TEST(LazyFileLines, OpensOnFirstPullAndClosesAtTheEnd) {

@@ -1,6 +1,9 @@
 #include "app/files/follower.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/files/change_watch.h"
+#include "app/files/long_line.h"
 #include "files_test_support.h"
 
 namespace {
@@ -112,6 +117,10 @@ TEST(TailFollower, NoHistoryWithZeroLinesButEverythingAfter) {
     EXPECT_EQ(until_idle(*follower), (Lines{"line 101"}));
 }
 
+// Each follower, told of changes by inotify or, where that is missing, polling.
+constexpr std::pair<bool, bool> kFollowers[] = {
+    {false, false}, {false, true}, {true, false}, {true, true}};  // replay?, polling?
+
 // What an operator sees when the log is rotated under `tail` or the
 // monitor: the rest of the old file, then the new file from its start.
 TEST(FollowStep, FollowsThePathAcrossRotation) {
@@ -161,7 +170,7 @@ TEST(FollowStep, FollowsThePathAcrossRotation) {
          },
          {"more"}},
     };
-    for (const bool replay : {false, true}) {
+    for (const auto& [replay, polling] : kFollowers) {
         for (const Case& c : cases) {
             ScratchDir dir;
             const auto path = dir / "freeswitch.log";
@@ -171,11 +180,15 @@ TEST(FollowStep, FollowsThePathAcrossRotation) {
                 auto opened = open_replay(path);
                 ASSERT_TRUE(opened) << opened.error;
                 opened.value->set_poll_interval(1ms);
+                if (polling) opened.value->poll_only();
                 follower = std::move(opened.value);
             } else {
-                follower = tail(path, 5);
+                auto opened = tail(path, 5);
+                if (polling) opened->poll_only();
+                follower = std::move(opened);
             }
-            const std::string name = std::string(c.name) + (replay ? " (replay)" : " (tail)");
+            const std::string name = std::string(c.name) + (replay ? " (replay" : " (tail") +
+                                     (polling ? ", polling)" : ")");
             EXPECT_EQ(until_idle(*follower), (Lines{"before rotation"})) << name;
             c.rotate(path, dir.path());
             EXPECT_EQ(until_idle(*follower), c.after) << name;
@@ -218,30 +231,144 @@ TEST(FollowStep, InvalidUtf8IsCountedPerFile) {
 }
 
 TEST(FollowStep, WaitsWhileThePathIsMissing) {
+    for (const bool polling : {false, true}) {
+        SCOPED_TRACE(polling ? "polling" : "inotify");
+        ScratchDir dir;
+        const auto path = dir / "freeswitch.log";
+        write_file(path, "old\n");
+        auto follower = tail(path, 5);
+        if (polling) follower->poll_only();
+        EXPECT_EQ(until_idle(*follower), (Lines{"old"}));
+        std::filesystem::rename(path, dir / "freeswitch.log.1");
+        std::thread writer([&] {
+            std::this_thread::sleep_for(30ms);
+            append_file(dir / "freeswitch.log.1", "late\n");
+            std::this_thread::sleep_for(30ms);
+            write_file(path, "new\n");
+        });
+        // The pull after Idle blocks until lines come: first the old file's, then the new one's.
+        auto next_line = [&] {
+            Pulled pulled = follower->pull();
+            while (pulled.status == PullStatus::Idle) pulled = follower->pull();
+            return pulled;
+        };
+        const std::string late(next_line().line);
+        const Pulled second = next_line();
+        writer.join();
+        EXPECT_EQ(late, "late");
+        EXPECT_EQ(second.status, PullStatus::Line);
+        EXPECT_EQ(second.line, "new");
+    }
+}
+
+// With inotify the follower learns of every change when it happens: with a poll interval far
+// longer than the test may run, lines still come after appends, a rotation and a missing name.
+TEST(FollowStep, NotifiedChangesNeedNoPolling) {
     ScratchDir dir;
     const auto path = dir / "freeswitch.log";
-    write_file(path, "old\n");
-    auto follower = tail(path, 5);
-    EXPECT_EQ(until_idle(*follower), (Lines{"old"}));
-    std::filesystem::rename(path, dir / "freeswitch.log.1");
+    write_file(path, "");
+    auto follower = tail(path, 0);
+    if (!follower->notified()) GTEST_SKIP() << "inotify is not available here";
+    follower->set_poll_interval(std::chrono::hours(1));
     std::thread writer([&] {
-        std::this_thread::sleep_for(30ms);
+        std::this_thread::sleep_for(20ms);
+        append_file(path, "first half ");
+        std::this_thread::sleep_for(20ms);
+        append_file(path, "and the rest\n");
+        std::this_thread::sleep_for(20ms);
+        std::filesystem::rename(path, dir / "freeswitch.log.1");
+        std::this_thread::sleep_for(20ms);
         append_file(dir / "freeswitch.log.1", "late\n");
-        std::this_thread::sleep_for(30ms);
-        write_file(path, "new\n");
+        std::this_thread::sleep_for(20ms);
+        write_file(path, "new file\n");
     });
-    // The pull after Idle blocks until lines come: first the old file's, then the new one's.
-    auto next_line = [&] {
-        Pulled pulled = follower->pull();
-        while (pulled.status == PullStatus::Idle) pulled = follower->pull();
-        return pulled;
-    };
-    const std::string late(next_line().line);
-    const Pulled second = next_line();
+    Lines lines;
+    while (lines.size() < 3) {
+        const Pulled pulled = follower->pull();
+        if (pulled.status == PullStatus::Line) lines.emplace_back(pulled.line);
+        ASSERT_NE(pulled.status, PullStatus::End);
+    }
     writer.join();
-    EXPECT_EQ(late, "late");
-    EXPECT_EQ(second.status, PullStatus::Line);
-    EXPECT_EQ(second.line, "new");
+    EXPECT_EQ(lines, (Lines{"first half and the rest", "late", "new file"}));
+}
+
+TEST(ChangeWatch, ReportsChangesToTheFileAndToItsName) {
+    namespace fs = std::filesystem;
+    ScratchDir dir;
+    const auto path = dir / "freeswitch.log";
+    write_file(path, "one\n");
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    tessly::app::ChangeWatch watch(path);
+    watch.watch_file(fd);
+    if (!watch.notifying()) {
+        ::close(fd);
+        GTEST_SKIP() << "inotify is not available here";
+    }
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool reported;
+    };
+    const Step steps[] = {
+        {"nothing", [] {}, false},
+        {"append", [&] { append_file(path, "two\n"); }, true},
+        {"another file", [&] { write_file(dir / "other.log", "x\n"); }, false},
+        {"truncate", [&] { fs::resize_file(path, 0); }, true},
+        {"rename away", [&] { fs::rename(path, dir / "freeswitch.log.1"); }, true},
+        {"the old file grows", [&] { append_file(dir / "freeswitch.log.1", "late\n"); }, true},
+        {"a new file under the name", [&] { write_file(path, "new\n"); }, true},
+        {"removed", [&] { fs::remove(path); }, true},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        // Events are queued by the change itself: a wait that may not wait at all sees them.
+        EXPECT_EQ(watch.wait(0us), step.reported) << step.what;
+        EXPECT_FALSE(watch.wait(0us)) << step.what << ": told once";
+    }
+    ::close(fd);
+}
+
+// Without anything to watch, every wait lasts its timeout: the follower polls.
+TEST(ChangeWatch, FallsBackToPolling) {
+    ScratchDir dir;
+    tessly::app::ChangeWatch watch(dir / "no-such-directory" / "freeswitch.log");
+    watch.watch_file(-1);
+    EXPECT_FALSE(watch.notifying());
+    EXPECT_FALSE(watch.wait(1ms));
+}
+
+// A line a slow writer never ends grows in the follower, not in a reader buffer: it is handed
+// out in pieces of at most 16 MiB as it grows, with one warning.
+TEST(FollowStep, AnOverlongLineIsHandedOutInPieces) {
+    ScratchDir dir;
+    const auto path = dir / "freeswitch.log";
+    write_file(path, "");
+    auto follower = tail(path, 0);
+    EXPECT_EQ(until_idle(*follower), Lines{});
+    constexpr std::size_t kMax = tessly::app::kLongLine;
+    const std::string chunk(kMax / 4 + 1, 'x');
+    LogCapture log;
+    Lines lines;
+    for (int i = 0; i < 9; ++i) {
+        append_file(path, chunk);
+        for (const std::string& line : until_idle(*follower)) lines.push_back(line);
+    }
+    append_file(path, "end\nnext\n");
+    for (const std::string& line : until_idle(*follower)) lines.push_back(line);
+    const std::string whole = [&] {
+        std::string all;
+        for (int i = 0; i < 9; ++i) all += chunk;
+        return all + "end";
+    }();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0].size(), kMax);
+    EXPECT_EQ(lines[1].size(), kMax);
+    EXPECT_EQ(lines[0] + lines[1] + lines[2], whole);
+    EXPECT_EQ(lines[3], "next");
+    EXPECT_EQ(log.records(),
+              Lines{"warning: " + path.string() +
+                    ":1: line longer than 16 MiB, read on as further lines of at most that size"});
 }
 
 TEST(TailFollower, RereadsATruncatedFileFromItsStart) {
@@ -276,6 +403,19 @@ TEST(TailFollower, OpenErrorsAreReturned) {
     EXPECT_FALSE(opened);
     EXPECT_EQ(opened.error, "No such file or directory");
     EXPECT_FALSE(open_replay(dir / "missing.log"));
+}
+
+TEST(TailFollower, RefusesWhatIsNotARegularFile) {
+    ScratchDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    for (const std::string& path : {(dir / "fifo").string(), std::string("/dev/zero")}) {
+        auto tailed = open_tail(path, 10);
+        EXPECT_FALSE(tailed) << path;
+        EXPECT_EQ(tailed.error, "not a regular file") << path;
+        auto replayed = open_replay(path);
+        EXPECT_FALSE(replayed) << path;
+        EXPECT_EQ(replayed.error, "not a regular file") << path;
+    }
 }
 
 TEST(TailFollower, UnreadableFileFailsTheOpening) {
