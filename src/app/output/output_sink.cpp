@@ -12,6 +12,7 @@
 #include "app/diagnostics.h"
 #include "app/error.h"
 #include "core/decode.h"
+#include "core/text/white_space.h"
 
 extern char** environ;
 
@@ -19,22 +20,6 @@ namespace tessly::app {
 namespace {
 
 constexpr std::size_t kBufferLimit = 64 * 1024;
-
-// Length of the white-space character at `s[i]` (ASCII or Unicode), or 0.
-std::size_t space_at(std::string_view s, std::size_t i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if (b == ' ' || (b >= '\t' && b <= '\r')) return 1;
-    auto starts = [&](std::string_view seq) { return s.substr(i, seq.size()) == seq; };
-    if (starts("\xC2\x85") || starts("\xC2\xA0")) return 2;
-    if (b == 0xE1 && starts("\xE1\x9A\x80")) return 3;  // U+1680
-    if (b == 0xE3 && starts("\xE3\x80\x80")) return 3;  // U+3000
-    if (b == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80) {
-        const auto c = static_cast<unsigned char>(s[i + 2]);
-        if ((c >= 0x80 && c <= 0x8A) || c == 0xA8 || c == 0xA9 || c == 0xAF) return 3;
-    }
-    if (starts("\xE2\x81\x9F")) return 3;  // U+205F
-    return 0;
-}
 
 std::string describe_exit(int status) {
     if (WIFEXITED(status)) return "exit status: " + std::to_string(WEXITSTATUS(status));
@@ -49,7 +34,7 @@ std::vector<std::string> pager_command(const char* env_value) {
     std::vector<std::string> words;
     std::string word;
     for (std::size_t i = 0; i < text.size();) {
-        if (std::size_t n = space_at(text, i)) {
+        if (std::size_t n = core::leading_white_space(text.substr(i))) {
             if (!word.empty()) words.push_back(std::move(word));
             word.clear();
             i += n;
