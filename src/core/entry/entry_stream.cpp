@@ -37,10 +37,6 @@ std::size_t next_timestamp_candidate(std::string_view line, std::size_t from) {
 
 }  // namespace
 
-std::string_view unclassified_kind_name(UnclassifiedKind) {
-    return "OrphanContinuation";
-}
-
 EntryStream::EntryStream(std::unique_ptr<LineSource> source, bool record_orphans,
                          std::uint64_t attached_limit)
     : source_(std::move(source)),
