@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::string_view line : entry->attached) stored += line.size();
         (void)stored;
         for (const auto& warning : entry->warnings) (void)display(warning);
-        (void)display(entry->classification);
+        (void)display(entry->classification, entry->message);
     }
     const StreamCounters& c = stream.counters();
     check(c.entry_lines + c.leading_blank_lines + c.dropped_attached ==

@@ -126,7 +126,7 @@ class EntryRenderer {
         else
             uuid = fmt::format("{}-{}", p_.dim(), p_.reset());
         std::string time_storage, display_storage, message_storage;
-        const std::string display = core::display(e_.classification);
+        const std::string display = core::display(e_.classification, e_.message);
         const Colored text = p_.color_uuids(visible(message, message_storage), level_color);
         fmt::format_to(std::back_inserter(out_), "{}{:>15} {:>7}{} {} {}[{}]{} {}{}{}\n",
                        level_color, visible(time_text(e_.timestamp), time_storage), level,
@@ -163,9 +163,10 @@ class EntryRenderer {
 
     void dial_string_breakdown() {
         const auto* execute = e_.classification.get<core::ExecutePayload>();
-        if (!execute || (execute->application != "bridge" && execute->application != "att_xfer"))
-            return;
-        const auto dial = core::parse_dial_string(execute->arguments);
+        if (!execute) return;
+        const std::string_view application = execute->application.of(e_.message);
+        if (application != "bridge" && application != "att_xfer") return;
+        const auto dial = core::parse_dial_string(execute->arguments.of(e_.message));
         if (!dial) return;
         for (const auto& v : dial->variables) {
             const auto items = core::parse_array_value(v.value);

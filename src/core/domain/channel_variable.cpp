@@ -53,10 +53,16 @@ bool is_loopback_variable(ChannelVariable variable) {
 }
 
 std::string_view strip_variable_prefix(std::string_view name) {
-    constexpr std::string_view kPrefix = "variable_";
-    if (name.size() > kPrefix.size() && name.starts_with(kPrefix))
-        name.remove_prefix(kPrefix.size());
+    if (name.size() > kVariablePrefix.size() && name.starts_with(kVariablePrefix))
+        name.remove_prefix(kVariablePrefix.size());
     return name;
+}
+
+std::string with_variable_prefix(std::string_view name) {
+    std::string out;
+    out.reserve(kVariablePrefix.size() + name.size());
+    out.append(kVariablePrefix).append(name);
+    return out;
 }
 
 }  // namespace tessly::core

@@ -260,8 +260,9 @@ bool EntryStream::codec_continuation(const LogLine& line) const {
     if (!media) return false;
     const bool same_uuid = line.uuid ? entry_->uuid && *entry_->uuid == *line.uuid : !entry_->uuid;
     if (!same_uuid) return false;
-    const MessageView v = classify_view(line.message);
-    return v.category == Category::CodecNegotiation && v.media == *media;
+    const MessageKind kind = classify(line.message);
+    const auto* codec = kind.get<CodecNegotiationPayload>();
+    return codec && codec->media == *media;
 }
 
 void EntryStream::open_entry(std::string_view piece, const LogLine& line, bool truncated,

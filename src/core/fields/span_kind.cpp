@@ -53,8 +53,7 @@ int span_kind_rank(SpanKind kind) {
 // those seven rather than looked up among every known variable (this runs for
 // each dialplan condition and variable line --stats reads).
 SpanKind variable_span_kind(std::string_view name) {
-    constexpr std::string_view kPrefix = "variable_";
-    if (name.size() > 8 && name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
+    name = strip_variable_prefix(name);
     constexpr std::pair<ChannelVariable, SpanKind> kOwnKinds[] = {
         {ChannelVariable::caller_id_name, SpanKind::CallerIdName},
         {ChannelVariable::effective_caller_id_name, SpanKind::CallerIdName},

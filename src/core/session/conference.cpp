@@ -42,8 +42,8 @@ ConferenceEvent conference_event(const LogEntry& entry) {
     const std::string_view message = entry.message;
     if (message.starts_with("Channel leaving conference")) return ConferenceLeave{};
     if (const auto* execute = entry.classification.get<ExecutePayload>();
-        execute && execute->application == "conference") {
-        if (auto join = parse_conference_data(execute->arguments)) return *join;
+        execute && execute->application.of(message) == "conference") {
+        if (auto join = parse_conference_data(execute->arguments.of(message))) return *join;
         return {};
     }
     // "Transfer sofia/internal/1000@x to XML[conference:3000@default@pbx]" is

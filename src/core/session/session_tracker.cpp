@@ -2,22 +2,18 @@
 
 #include <cassert>
 
+#include "core/message/shapes.h"
 #include "core/text/ascii.h"
 
 namespace tessly::core {
 namespace {
 
-// "New Channel sofia/internal/1000@10.0.0.1 [6a1c...]": the name up to the
-// last " [", as the session state takes it.
+// "New Channel sofia/internal/1000@10.0.0.1 [6a1c...]": the channel's name, as the session
+// state takes it.
 std::optional<std::string_view> new_channel_name(const LogEntry& entry) {
-    if (entry.classification.category() != Category::ChannelLifecycle) return std::nullopt;
     const auto* lifecycle = entry.classification.get<ChannelLifecyclePayload>();
-    constexpr std::string_view kNewChannel = "New Channel ";
-    if (!lifecycle || !lifecycle->text.starts_with(kNewChannel)) return std::nullopt;
-    const std::string_view text = lifecycle->text;
-    const auto bracket = text.rfind(" [");
-    if (bracket == std::string_view::npos || bracket < kNewChannel.size()) return std::nullopt;
-    return text.substr(kNewChannel.size(), bracket - kNewChannel.size());
+    if (!lifecycle) return std::nullopt;
+    return new_channel_shape(lifecycle->text.of(entry.message));
 }
 
 // loopback/X-b pairs with loopback/X-a: FreeSWITCH's loopback endpoint
