@@ -37,6 +37,7 @@ struct LogEntry {
     // Lines that mod_logfile's write buffer truncated: no index for the primary line, or the
     // index of an attached line.
     std::vector<std::optional<std::uint32_t>> cut_lines;
+    bool operator==(const LogEntry&) const = default;
 };
 
 // Why a line could not be put into an entry the normal way.
