@@ -104,7 +104,6 @@ void conference_step(const ConferenceIndex& index, std::string_view uuid, Sessio
                      const LogEntry& entry) {
     const ConferenceEvent event = conference_event(entry);
     if (std::holds_alternative<ConferenceLeave>(event)) {
-        if (state.conference) before_indexed_change(state);
         state.conference.reset();
         state.left_conference = true;
         return;
@@ -128,7 +127,6 @@ void conference_step(const ConferenceIndex& index, std::string_view uuid, Sessio
         if (join->profile) state.conference->profile = std::move(join->profile);
     } else {
         const auto id = index.conference_id_for(join->name);
-        before_indexed_change(state);
         state.conference =
             ConferenceMembership{std::move(join->name), id ? std::string(*id) : std::string(uuid),
                                  std::move(join->profile), std::nullopt, std::nullopt};

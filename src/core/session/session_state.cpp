@@ -69,7 +69,6 @@ void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry&
                      std::vector<EntryWarning>& warnings) {
     if (!state.channel_name) {
         if (auto name = new_channel_shape(text)) {
-            before_indexed_change(state);
             set_text(state.channel_name, *name);
         }
     }
@@ -97,7 +96,6 @@ void apply_execute(SessionState& state, const ExecutePayload& p, std::string_vie
             store_variable(state, arguments.substr(0, eq), arguments.substr(eq + 1));
     } else if (application == "bridge") {
         if (auto bridge = parse_bridge_data(arguments)) {
-            before_indexed_change(state);
             if (bridge->origination_uuid) state.other_leg = std::move(bridge->origination_uuid);
             state.bridge_target = std::move(bridge->target);
         }
@@ -135,9 +133,6 @@ void apply_running_state(SessionState& state, std::string_view text,
         warnings.push_back(EntryWarning::unreadable_value(UnreadableKind::ChannelState, name));
         return;
     }
-    // Mostly the " -> " line just before has set it already.
-    if (state.channel_state == parsed) return;
-    before_indexed_change(state, IndexedChange::Liveness);
     state.channel_state = parsed;
 }
 
@@ -146,7 +141,6 @@ void apply_state_change(SessionState& state, std::string_view text,
     const auto arrow = find_word(text, " -> ", 2);
     if (arrow == std::string_view::npos) return apply_running_state(state, text, warnings);
     const auto next = trim_ascii(text.substr(arrow + 4));
-    before_indexed_change(state, IndexedChange::Liveness);
     if (text.find("Callstate Change") != std::string_view::npos)
         set_parsed(state.call_state, next, parse_call_state, UnreadableKind::CallState, warnings);
     else
@@ -201,7 +195,6 @@ void apply_rename(SessionState& state, std::string_view message) {
     const auto names = message.substr(kRename.size(), bracket - kRename.size());
     const auto arrow = names.rfind("->");
     if (arrow == std::string_view::npos || arrow + 2 == names.size()) return;
-    before_indexed_change(state);
     set_text(state.channel_name, names.substr(arrow + 2));
 }
 
@@ -343,17 +336,14 @@ std::optional<std::string_view> SessionVariables::get(std::string_view name) con
 void apply_field(SessionState& state, std::string_view name, std::string_view value,
                  std::vector<EntryWarning>& warnings) {
     if (name == "Channel-Name") {
-        before_indexed_change(state);
         set_text(state.channel_name, value);
     } else if (name == "Channel-State") {
-        before_indexed_change(state, IndexedChange::Liveness);
         set_parsed(state.channel_state, value, parse_channel_state, UnreadableKind::ChannelState,
                    warnings);
     } else if (name == "Call-Direction") {
         set_parsed(state.direction, value, parse_call_direction, UnreadableKind::CallDirection,
                    warnings);
     } else if (name == "Other-Leg-Unique-ID") {
-        before_indexed_change(state);
         set_text(state.other_leg, value);
     } else if (name == "Caller-Caller-ID-Name") {
         set_text(state.caller_id_name, value);

@@ -85,17 +85,19 @@ std::optional<std::string_view> SessionTracker::Indexed::Text::get() const {
     return std::string_view(text);
 }
 
-void SessionTracker::Indexed::take_keys(const SessionState& s) {
+void SessionTracker::Indexed::take(const SessionState& s) {
     channel_name.take(s.channel_name);
     bridge_target.take(s.bridge_target);
     other_leg.take(s.other_leg);
     conference.present = s.conference.has_value();
     if (conference.present) conference.text.assign(s.conference->name);
+    live = !is_ended(s);
 }
 
-void SessionTracker::Indexed::take(const SessionState& s) {
-    take_keys(s);
-    live = !is_ended(s);
+bool SessionTracker::Indexed::same_keys(const SessionState& s) const {
+    return channel_name == s.channel_name && bridge_target == s.bridge_target &&
+           other_leg == s.other_leg && conference.present == s.conference.has_value() &&
+           (!conference.present || conference.text == s.conference->name);
 }
 
 SessionTracker::Session* SessionTracker::get_or_create(std::string_view uuid) {
@@ -158,7 +160,7 @@ const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(std::string_v
 std::optional<std::string_view> SessionTracker::peer_of(std::string_view uuid) const {
     const auto* peer = peers_.find(uuid);
     if (!peer) return std::nullopt;
-    return peer->second->first.view();
+    return peer->second->first.text();
 }
 
 TrackedEntry SessionTracker::track(LogEntry entry) {
@@ -181,31 +183,20 @@ const SessionState* SessionTracker::track_borrowed(LogEntry& entry) {
 SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
     if (!entry.uuid) return nullptr;
     Session& session = entry_session(*entry.uuid);
-    const std::string_view uuid = session.first.view();  // stable: map nodes do not move
+    const std::string_view uuid = session.first.text();  // stable: map nodes do not move
     SessionState& state = writable(session);
-#ifndef NDEBUG
-    // Checks below that an entry that did not announce a change to an indexed field made none.
-    const Indexed unannounced = [&] {
-        Indexed as_was;
-        as_was.take(state);
-        return as_was;
-    }();
-#endif
-    before_.live_taken = before_.keys_taken = false;
-    state.watcher = &before_;
+    before_.take(state);
 
     auto warnings = apply_entry(state, entry);
     conference_step(conferences_, uuid, state, entry);
     // Linking may add sessions (entries do not move when the table grows) and replace this
     // session's record (a copy on write), so the record is read from the node afterwards.
     link_legs(entry, session);
-    const std::shared_ptr<SessionState>& current = session.second.state;
-    state.watcher = nullptr;  // a record replaced by a copy is still held by a view
-    current->watcher = nullptr;
-    if (before_.keys_taken) {
-        reindex(session, before_, *current);
-    } else if (before_.live_taken && before_.live != !is_ended(*current)) {
-        // Only liveness changed, and it did: the keys are as they were.
+    const SessionState& current = *session.second.state;
+    if (!before_.same_keys(current)) {
+        reindex(session, before_, current);
+    } else if (before_.live != !is_ended(current)) {
+        // Only liveness changed: the keys are as they were.
         set_live(session, !before_.live);
     }
 #ifndef NDEBUG
@@ -213,15 +204,8 @@ SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
     const auto entry_of = [](UuidSets& index, const std::optional<std::string>& key) {
         return key ? index.find(*key) : nullptr;
     };
-    assert(session.second.named == entry_of(names_, current->channel_name));
-    assert(session.second.waiting == entry_of(targets_, current->bridge_target));
-    if (!before_.keys_taken)
-        assert(unannounced.channel_name == current->channel_name &&
-               unannounced.bridge_target == current->bridge_target &&
-               unannounced.other_leg == current->other_leg &&
-               unannounced.conference.present == current->conference.has_value() &&
-               (!current->conference || unannounced.conference.text == current->conference->name));
-    if (!before_.live_taken) assert(unannounced.live == !is_ended(*current));
+    assert(session.second.named == entry_of(names_, current.channel_name));
+    assert(session.second.waiting == entry_of(targets_, current.bridge_target));
 #endif
 
     for (auto& w : warnings) entry.warnings.push_back(std::move(w));
@@ -230,7 +214,7 @@ SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
 
 void SessionTracker::link_legs(const LogEntry& entry, Session& session) {
     const std::string_view message = entry.message;
-    const std::string_view uuid = session.first.view();
+    const std::string_view uuid = session.first.text();
     // a. The A-leg's originate succeeded: it names the B-leg by UUID or channel.
     constexpr std::string_view kPeer = "Peer UUID: ";
     if (message.find("Originate Resulted in Success") != std::string_view::npos) {
@@ -288,7 +272,7 @@ void SessionTracker::set_peer(std::string_view other_leg, Session* session) {
 
 void SessionTracker::link(Session& a_session, Session& b_session) {
     // Views of the map keys: linking adds and removes no session.
-    const std::string_view a = a_session.first.view(), b = b_session.first.view();
+    const std::string_view a = a_session.first.text(), b = b_session.first.text();
     {
         // Linked already, both ways and in peers: nothing to change (an originate that
         // succeeds after its B-leg was linked by origination_uuid).
@@ -303,13 +287,11 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
             return;
     }
     SessionState& a_state = writable(a_session);
-    before_indexed_change(a_state);
     const auto a_old = std::move(a_state.other_leg);
     a_state.other_leg.emplace(b);
     a_state.bridge_target.reset();
 
     SessionState& b_state = writable(b_session);
-    before_indexed_change(b_state);
     const auto b_old = std::move(b_state.other_leg);
     b_state.other_leg.emplace(a);
 
@@ -328,7 +310,7 @@ void SessionTracker::set_live(Session& session, bool live) {
 }
 
 void SessionTracker::reindex(Session& session, const Indexed& before, const SessionState& after) {
-    const std::string_view uuid = session.first.view();
+    const std::string_view uuid = session.first.text();
     Session* const member = &session;
     const bool live = !is_ended(after);
     move_member(names_, session.second.named, before.channel_name.get(), before.live,

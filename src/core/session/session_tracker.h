@@ -91,10 +91,11 @@ class SessionTracker {
     // the key from the entry it lands on.
     using UuidSets = NodeMap<Members>;
 
-    // The fields the indices mirror, as they were before an entry changed them. Taken only
-    // when an entry is about to change one of them (most entries change none), kept in the
-    // tracker and overwritten, so that taking it reuses the strings' storage.
-    struct Indexed final : IndexedFieldsWatcher {
+    // The fields the indices mirror, as they were before an entry was applied: compared with
+    // them afterwards, so that whatever the entry changed is re-indexed, by whichever code
+    // changed it. Kept in the tracker and overwritten, so that taking it reuses the strings'
+    // storage.
+    struct Indexed {
         struct Text {
             std::string text;
             bool present = false;
@@ -107,19 +108,9 @@ class SessionTracker {
         Text other_leg;
         Text conference;  // the conference's name
         bool live = false;
-        // For the entry being applied: whether `live`, and the keys, were taken.
-        bool live_taken = false;
-        bool keys_taken = false;
         void take(const SessionState& s);
-        void take_keys(const SessionState& s);
-        // Takes what a change is about to touch, before the entry's first change to it. A
-        // state change (the most common) touches only liveness, a flag.
-        void before_indexed_change(const SessionState& s, IndexedChange change) override {
-            if (!live_taken) live = !is_ended(s);
-            live_taken = true;
-            if (change == IndexedChange::Keys && !keys_taken) take_keys(s);
-            keys_taken = keys_taken || change == IndexedChange::Keys;
-        }
+        // Whether the keys the session is filed under are those of `s`.
+        bool same_keys(const SessionState& s) const;
     };
 
     // Applies the entry to its channel's session and links and indexes what it changed; the
