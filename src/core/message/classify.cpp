@@ -3,8 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/domain/channel_variable.h"
 #include "core/message/prefix_set.h"
 #include "core/message/shapes.h"
+#include "core/text/block_scan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -151,14 +153,9 @@ Markers scan_markers(std::string_view m) {
                 check_candidate(m, at + static_cast<std::size_t>(__builtin_ctz(mask)), mk);
                 mask &= mask - 1;
             }
+            return false;  // every block is examined
         };
-        std::size_t i = 0;
-        for (; i + 16 <= n; i += 16) check(i, candidates(i));
-        if (i < n) {
-            // The last block overlaps the one before; its first bytes were already examined.
-            const std::size_t at = n - 16;
-            check(at, candidates(at) & (0xffffu << (i - at)));
-        }
+        scan_blocks<16>(0, n, candidates, check);
         return mk;
     }
 #endif
@@ -286,7 +283,7 @@ MessageKind classify(std::string_view m) {
     // 5. A CHANNEL_DATA dump header.
     if (mk.channel_data) return {ChannelDataPayload{}};
     // 6. "variable_<name>: <value>".
-    if (c == 'v' && m.starts_with("variable_")) {
+    if (c == 'v' && m.starts_with(kVariablePrefix)) {
         if (auto shape = field_shape(m)) {
             return {VariablePayload{in(m, shape->name), in(m, shape->value), false}};
         }
