@@ -20,7 +20,7 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // Appends a span member by member: a FieldSpan built first and then copied is
 // read back in wide loads right after its narrow stores (the optional's flag),
-// and that stall was most of the cost of a span.
+// a store-forwarding stall that costs more than the rest of the span.
 void push_span(std::vector<FieldSpan>& out, SpanOrigin origin, std::size_t start, std::size_t end,
                SpanKind kind) {
     FieldSpan& span = out.emplace_back();
