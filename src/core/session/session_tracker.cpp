@@ -86,18 +86,20 @@ std::optional<std::string_view> SessionTracker::Indexed::Text::get() const {
 }
 
 void SessionTracker::Indexed::take(const SessionState& s) {
-    channel_name.take(s.channel_name);
-    bridge_target.take(s.bridge_target);
     other_leg.take(s.other_leg);
     conference.present = s.conference.has_value();
     if (conference.present) conference.text.assign(s.conference->name);
     live = !is_ended(s);
 }
 
-bool SessionTracker::Indexed::same_keys(const SessionState& s) const {
-    return channel_name == s.channel_name && bridge_target == s.bridge_target &&
-           other_leg == s.other_leg && conference.present == s.conference.has_value() &&
-           (!conference.present || conference.text == s.conference->name);
+bool SessionTracker::same_keys(const Record& record, const Indexed& before, const SessionState& s) {
+    const auto filed_under = [](const IndexEntry* entry, const std::optional<std::string>& key) {
+        return entry ? key && entry->first.equals(*key) : !key;
+    };
+    return filed_under(record.named, s.channel_name) &&
+           filed_under(record.waiting, s.bridge_target) && before.other_leg == s.other_leg &&
+           before.conference.present == s.conference.has_value() &&
+           (!before.conference.present || before.conference.text == s.conference->name);
 }
 
 SessionTracker::Session* SessionTracker::get_or_create(std::string_view uuid) {
@@ -193,7 +195,7 @@ SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
     // session's record (a copy on write), so the record is read from the node afterwards.
     link_legs(entry, session);
     const SessionState& current = *session.second.state;
-    if (!before_.same_keys(current)) {
+    if (!same_keys(session.second, before_, current)) {
         reindex(session, before_, current);
     } else if (before_.live != !is_ended(current)) {
         // Only liveness changed: the keys are as they were.
@@ -313,9 +315,13 @@ void SessionTracker::reindex(Session& session, const Indexed& before, const Sess
     const std::string_view uuid = session.first.text();
     Session* const member = &session;
     const bool live = !is_ended(after);
-    move_member(names_, session.second.named, before.channel_name.get(), before.live,
+    const auto key_of = [](const IndexEntry* entry) -> std::optional<std::string_view> {
+        if (!entry) return std::nullopt;
+        return entry->first.text();
+    };
+    move_member(names_, session.second.named, key_of(session.second.named), before.live,
                 after.channel_name, live, member);
-    move_member(targets_, session.second.waiting, before.bridge_target.get(), before.live,
+    move_member(targets_, session.second.waiting, key_of(session.second.waiting), before.live,
                 after.bridge_target, live, member);
     if (!(before.other_leg == after.other_leg)) {
         const auto old_leg = before.other_leg.get();

@@ -91,10 +91,11 @@ class SessionTracker {
     // the key from the entry it lands on.
     using UuidSets = NodeMap<Members>;
 
-    // The fields the indices mirror, as they were before an entry was applied: compared with
-    // them afterwards, so that whatever the entry changed is re-indexed, by whichever code
-    // changed it. Kept in the tracker and overwritten, so that taking it reuses the strings'
-    // storage.
+    // What the indices hold of a session, as it was before an entry was applied: compared with
+    // the session afterwards, so that whatever the entry changed is re-indexed, by whichever
+    // code changed it. The channel name and the bridge target are the keys of the session's
+    // own index entries (`Record::named`, `Record::waiting`) and need no copy; the other leg and
+    // the conference are copied, into storage the tracker keeps and reuses.
     struct Indexed {
         struct Text {
             std::string text;
@@ -103,15 +104,13 @@ class SessionTracker {
             bool operator==(const std::optional<std::string>& value) const;
             std::optional<std::string_view> get() const;
         };
-        Text channel_name;
-        Text bridge_target;
         Text other_leg;
         Text conference;  // the conference's name
         bool live = false;
         void take(const SessionState& s);
-        // Whether the keys the session is filed under are those of `s`.
-        bool same_keys(const SessionState& s) const;
     };
+    // Whether the session's index entries, other leg, conference and liveness are those of `s`.
+    static bool same_keys(const Record& record, const Indexed& before, const SessionState& s);
 
     // Applies the entry to its channel's session and links and indexes what it changed; the
     // session, or null for an entry without a UUID.
