@@ -65,4 +65,41 @@ class EntrySkimmer {
     std::vector<std::pair<std::uint32_t, bool>> pieces_;  // length, truncated
 };
 
+// Inline: the stream calls it for every line of a skimmed entry, most of a selective read.
+inline EntrySkimmer::Step EntrySkimmer::take(std::string_view piece, const LogLine& line,
+                                             bool truncated) {
+    bool attaches = false;
+    switch (line.kind) {
+        case LineKind::UuidPrefixed:
+            // The rule the entry stream follows: FreeSWITCH prefixes each line of a multi-line
+            // record with the channel UUID; an EXECUTE line or another UUID begins a record.
+            attaches = has_uuid_ && uuid_ == *line.uuid && !line.message.starts_with("EXECUTE ");
+            break;
+        case LineKind::Plain:
+        case LineKind::Blank:
+            attaches = true;
+            break;
+        default:  // a skimmed entry is no codec negotiation: a record always begins a new entry
+            break;
+    }
+    if (!attaches) {
+        active_ = false;
+        return Step::Ended;
+    }
+    keep(piece, truncated);
+    missing_ &= ~gate_->found(piece, missing_);
+    // An entry this large is built rather than held twice.
+    constexpr std::size_t kSkimLimit = std::size_t{1} << 20;
+    if (missing_ == 0 || text_.size() > kSkimLimit) {
+        active_ = false;
+        return Step::Complete;
+    }
+    return Step::Kept;
+}
+
+inline void EntrySkimmer::keep(std::string_view piece, bool truncated) {
+    text_.append(piece);
+    pieces_.emplace_back(static_cast<std::uint32_t>(piece.size()), truncated);
+}
+
 }  // namespace tessly::core
