@@ -11,12 +11,15 @@
 //     std::unordered_set.
 //   BM_SessionSize: what HeapOptional saves per tracked session, as counters (bytes).
 //   BM_MayChangeSession/<wide>: the attached-line pre-test over the lines of a CHANNEL_DATA
-//     dump, with AVX2 (1) and with SSE2 only (0).
+//     dump, with AVX2 (1) and with SSE2 only (0); BM_MayChangeSessionLog/<wide> over the
+//     continuation and UUID-prefixed lines (what entries attach) of the first 64 MB of
+//     TESSLY_BENCH_LOG.
 //   BM_UuidColourHash_*: hashing a UUID for its colour: SipHash-1-3 (the same on every build)
 //     against std::hash (which the standard leaves to each library).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <random>
@@ -25,6 +28,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "bench_files.h"
+#include "core/line.h"
 #include "core/session/attached_line_filter.h"
 #include "core/session/node_map.h"
 #include "core/session/pointer_set.h"
@@ -231,6 +236,30 @@ void BM_MayChangeSession(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
 BENCHMARK(BM_MayChangeSession)->Arg(0)->Arg(1);
+
+void BM_MayChangeSessionLog(benchmark::State& state) {
+    const std::string path = tessly::bench::bench_log();
+    if (!tessly::bench::have_file(state, path)) return;
+    std::vector<std::string> lines;
+    std::ifstream in(path, std::ios::binary);
+    std::size_t bytes = 0;
+    for (std::string line; bytes < (std::size_t{64} << 20) && std::getline(in, line);) {
+        bytes += line.size() + 1;
+        const auto kind = tessly::core::parse_line(line).kind;
+        if (kind == tessly::core::LineKind::Plain || kind == tessly::core::LineKind::UuidPrefixed)
+            lines.push_back(std::move(line));
+    }
+    const bool wide = state.range(0) != 0;
+    std::size_t attached = 0;
+    for (const auto& l : lines) attached += l.size();
+    for (auto _ : state) {
+        std::size_t n = 0;
+        for (const auto& l : lines) n += tessly::core::detail::may_change_session(l, false, wide);
+        benchmark::DoNotOptimize(n);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * attached));
+}
+BENCHMARK(BM_MayChangeSessionLog)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_UuidColourHash_SipHash13(benchmark::State& state) {
     const MapData& d = map_data();
