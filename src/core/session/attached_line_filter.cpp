@@ -9,7 +9,7 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #endif
 
@@ -135,7 +135,8 @@ unsigned anchor_mask(const char* p, bool fields_taken) {
 }
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC's target pragma below; clang (the fuzzing build) ignores it, and keeps to SSE2.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TESSLY_ATTACHED_AVX2 1
 // The same scan 32 positions at a time, on processors with AVX2 (most x86-64 servers since
 // 2013). The build targets plain x86-64, so this part alone is compiled for AVX2 and is taken
