@@ -10,8 +10,8 @@
 # otherwise a loop of /usr/bin/time.
 #
 # Each case belongs to a group that reads the same data. Anchors are the standard tools; tessly
-# entries are timed only when the built tessly accepts the command (later work adds its commands
-# below), and each is reported as a ratio against every anchor of its group.
+# entries are timed only when the built tessly accepts the command (so the script also runs
+# against an older build), and each is reported as a ratio against every anchor of its group.
 set -euo pipefail
 
 build=${1:-build/release}
