@@ -22,6 +22,11 @@ namespace tessly::core {
 // still points to (it copies it first), so a view stays as it was handed out
 // and a consumer that drops each entry before the next costs no copy at all.
 struct TrackedEntry {
+    // A constructor rather than an aggregate, so that std::optional can build one in place
+    // with compilers that do not yet build aggregates from parentheses (clang 14).
+    TrackedEntry(LogEntry&& entry, std::shared_ptr<const SessionView> view)
+        : entry(std::move(entry)), view(std::move(view)) {}
+
     LogEntry entry;
     std::shared_ptr<const SessionView> view;
 };
