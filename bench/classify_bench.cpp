@@ -76,16 +76,4 @@ void BM_Classify(benchmark::State& state) {
 }
 BENCHMARK(BM_Classify);
 
-void BM_ClassifyView(benchmark::State& state) {
-    const auto messages = load_messages();
-    std::size_t bytes = 0;
-    for (const auto& m : messages) bytes += m.size();
-    for (auto _ : state) {
-        for (const auto& m : messages) benchmark::DoNotOptimize(tessly::core::classify_view(m));
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * messages.size()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
-}
-BENCHMARK(BM_ClassifyView);
-
 }  // namespace

@@ -1,6 +1,7 @@
 // Entry assembly over arbitrary text: lines of any length, NUL bytes, binary garbage, glued and
-// cut records. Checks that every line ends up in exactly one place and that nothing an entry
-// reports points outside it.
+// cut records. Checks that every line ends up in exactly one place, that nothing an entry
+// reports points outside it, that the glued-record splitter loses no byte, and that a gated
+// stream hands out exactly the entries of the plain one that may hold its terms.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/entry/entry_gate.h"
 #include "core/entry/entry_stream.h"
+#include "core/entry/record_splitter.h"
 #include "core/entry/source_chain.h"
 
 namespace {
@@ -38,42 +41,115 @@ std::unique_ptr<MemoryLineSource> lines_of(std::string_view text) {
     return source;
 }
 
-}  // namespace
+std::unique_ptr<LineSource> source_of(std::string_view text) {
+    if (!text.starts_with('\f')) return lines_of(text);
+    text.remove_prefix(1);
+    const std::size_t half = text.find('\f');
+    std::vector<std::pair<std::unique_ptr<LineSource>, std::string>> files;
+    files.emplace_back(lines_of(text.substr(0, half)), "a.log");
+    files.emplace_back(lines_of(half == std::string_view::npos ? "" : text.substr(half + 1)),
+                       "b.log");
+    return std::make_unique<SourceChain>(std::move(files));
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::string_view text(reinterpret_cast<const char*>(data), size);
-    std::unique_ptr<LineSource> source;
-    if (text.starts_with('\f')) {
-        text.remove_prefix(1);
-        const std::size_t half = text.find('\f');
-        std::vector<std::pair<std::unique_ptr<LineSource>, std::string>> files;
-        files.emplace_back(lines_of(text.substr(0, half)), "a.log");
-        files.emplace_back(lines_of(half == std::string_view::npos ? "" : text.substr(half + 1)),
-                           "b.log");
-        source = std::make_unique<SourceChain>(std::move(files));
-    } else {
-        source = lines_of(text);
+// Up to two terms of one byte each, taken from the input's first bytes, so that some entries
+// hold them and some do not.
+class ByteGate final : public EntryGate {
+  public:
+    explicit ByteGate(std::string_view text) : bytes_(text.substr(0, 2)) {}
+    bool empty() const { return bytes_.empty(); }
+    std::uint32_t terms() const override { return (1u << bytes_.size()) - 1; }
+    std::uint32_t found(std::string_view line, std::uint32_t missing) const override {
+        std::uint32_t hit = 0;
+        for (std::size_t i = 0; i < bytes_.size(); ++i)
+            if ((missing >> i & 1u) && line.find(bytes_[i]) != std::string_view::npos)
+                hit |= 1u << i;
+        return hit;
+    }
+    // Whether the entry's own texts hold every term: then its lines do, and it must be built.
+    bool wanted(const LogEntry& e) const {
+        for (const char b : bytes_) {
+            bool held = (e.uuid && e.uuid->find(b) != std::string::npos) ||
+                        e.message.find(b) != std::string::npos;
+            for (std::string_view line : e.attached) held = held || line.find(b) != line.npos;
+            if (!held) return false;
+        }
+        return true;
     }
 
+  private:
+    std::string_view bytes_;
+};
+
+void check_plain(std::string_view text) {
     // A small attached-line store so that a full store is reached too.
-    EntryStream stream(std::move(source), true, 4096);
+    EntryStream stream(source_of(text), true, 4096);
     std::uint64_t last_line = 0;
-    while (auto entry = stream.next()) {
+    while (const LogEntry* entry = stream.advance()) {
         check(entry->line_number >= last_line);
         last_line = entry->line_number;
         for (const auto& cut : entry->cut_lines) {
             check(!cut || *cut < entry->attached.size());
         }
-        std::size_t stored = 0;
-        for (std::string_view line : entry->attached) stored += line.size();
-        (void)stored;
         for (const auto& warning : entry->warnings) (void)display(warning);
-        (void)display(entry->classification);
+        check(!display(entry->classification, entry->message).empty());
     }
     const StreamCounters& c = stream.counters();
     check(c.entry_lines + c.leading_blank_lines + c.dropped_attached ==
           c.lines_read + c.split_pieces);
     check(stream.unclassified_lines().size() == c.orphan_lines);
     check(!stream.next());
+}
+
+// The pieces of every line, in order, are the line.
+void check_splitter(std::string_view text) {
+    RecordSplitter splitter;
+    while (!text.empty()) {
+        const std::size_t lf = text.find('\n');
+        const std::string_view line = text.substr(0, lf);
+        std::string joined;
+        for (const RecordPiece& piece :
+             splitter.split(line, line.size() + 1, parse_line(line).kind))
+            joined.append(piece.text);
+        check(joined == line);
+        if (lf == std::string_view::npos) break;
+        text.remove_prefix(lf + 1);
+    }
+}
+
+// Skimming changes nothing but which entries come out.
+void check_gated(std::string_view text) {
+    const ByteGate gate(text);
+    if (gate.empty()) return;
+    EntryStream plain(source_of(text));
+    EntryStream gated(source_of(text));
+    gated.set_gate(&gate);
+    std::uint64_t entries = 0;
+    std::uint64_t handed_out = 0;
+    std::optional<LogEntry> next_gated = gated.next();
+    while (const LogEntry* entry = plain.advance()) {
+        ++entries;
+        if (next_gated && *next_gated == *entry) {
+            ++handed_out;
+            next_gated = gated.next();
+        } else {
+            check(!gate.wanted(*entry));
+        }
+    }
+    check(!next_gated);
+    const StreamCounters& p = plain.counters();
+    const StreamCounters& g = gated.counters();
+    check(g.lines_read == p.lines_read && g.split_pieces == p.split_pieces);
+    check(g.entry_lines + g.dropped_attached == p.entry_lines + p.dropped_attached);
+    check(handed_out + g.skipped_entries == entries);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    check_plain(text);
+    check_splitter(text);
+    check_gated(text);
     return 0;
 }

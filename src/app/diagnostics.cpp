@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/cli/cli.h"
 #include "app/output/color.h"
 #include "core/text/control_chars.h"
 
@@ -80,16 +81,19 @@ Registry& registry() {
     return r;
 }
 
+// The levels TESSLY_LOG names; "warning" is another name of "warn".
+constexpr auto kLevelNames = core::enum_names<spdlog::level::level_enum>({
+    {spdlog::level::trace, "trace"},
+    {spdlog::level::debug, "debug"},
+    {spdlog::level::info, "info"},
+    {spdlog::level::warn, "warn"},
+    {spdlog::level::warn, "warning"},
+    {spdlog::level::err, "error"},
+    {spdlog::level::off, "off"},
+});
+
 std::optional<spdlog::level::level_enum> level_named(std::string_view name) {
-    static const std::pair<std::string_view, spdlog::level::level_enum> names[] = {
-        {"trace", spdlog::level::trace},  {"debug", spdlog::level::debug},
-        {"info", spdlog::level::info},    {"warn", spdlog::level::warn},
-        {"warning", spdlog::level::warn}, {"error", spdlog::level::err},
-        {"off", spdlog::level::off},
-    };
-    for (auto [n, l] : names)
-        if (n == name) return l;
-    return std::nullopt;
+    return kLevelNames.parse(name);
 }
 
 Filter parse_filter(const char* text) {
@@ -149,11 +153,11 @@ class VisibleTextSink final : public spdlog::sinks::sink {
 
 std::shared_ptr<HoldingSink> make_sink() {
     auto sink = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>();
-    std::string_view style =
-        std::getenv("TESSLY_LOG_STYLE") ? std::getenv("TESSLY_LOG_STYLE") : "auto";
-    if (style == "always")
+    const char* style_value = std::getenv("TESSLY_LOG_STYLE");
+    const auto style = kColorChoiceNames.parse(style_value ? style_value : "auto");
+    if (style == ColorChoice::Always)
         sink->set_color_mode(spdlog::color_mode::always);
-    else if (style == "never" || no_color_requested())
+    else if (style == ColorChoice::Never || no_color_requested())
         sink->set_color_mode(spdlog::color_mode::never);
     else
         sink->set_color_mode(spdlog::color_mode::automatic);

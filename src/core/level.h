@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+
+#include "core/text/enum_names.h"
 
 namespace tessly::core {
 
@@ -11,18 +14,33 @@ namespace tessly::core {
 // by this order, so the enumerators must stay in it.
 enum class Level : std::uint8_t { Debug, Info, Notice, Warning, Err, Crit, Alert, Console };
 
-inline constexpr std::array<Level, 8> kAllLevels = {Level::Debug,   Level::Info,   Level::Notice,
-                                                    Level::Warning, Level::Err,    Level::Crit,
-                                                    Level::Alert,   Level::Console};
+// The names as FreeSWITCH writes them (lower case) and as `--level` takes them.
+inline constexpr auto kLevelNames = enum_names<Level>({
+    {Level::Debug, "debug"},
+    {Level::Info, "info"},
+    {Level::Notice, "notice"},
+    {Level::Warning, "warning"},
+    {Level::Err, "err"},
+    {Level::Crit, "crit"},
+    {Level::Alert, "alert"},
+    {Level::Console, "console"},
+});
 
-// The level's name as FreeSWITCH writes it (lower case) and as `--level` takes it.
-std::string_view level_name(Level level);
+inline constexpr std::array<Level, 8> kAllLevels = kLevelNames.values();
+
+constexpr std::string_view level_name(Level level) {
+    return kLevelNames.name(level);
+}
 
 // The eight names in order, joined with ", " (for "valid levels: ...").
-std::string_view level_names();
+inline std::string level_names() {
+    return kLevelNames.joined(", ");
+}
 
 // An ASCII case-insensitive exact match of one of the eight names: "ERR" and
 // "Warning" are levels, "error", "warn" and "err " are not.
-std::optional<Level> parse_level(std::string_view text);
+constexpr std::optional<Level> parse_level(std::string_view text) {
+    return kLevelNames.parse_ignoring_case(text);
+}
 
 }  // namespace tessly::core

@@ -93,10 +93,4 @@ std::uint64_t siphash_1_3(std::string_view bytes, std::uint64_t k0, std::uint64_
     return h.finish();
 }
 
-std::uint64_t siphash_2_4(std::string_view bytes, std::uint64_t k0, std::uint64_t k1) {
-    SipHasher h(k0, k1, 2, 4);
-    h.write(bytes);
-    return h.finish();
-}
-
 }  // namespace tessly::core

@@ -6,8 +6,9 @@
 namespace tessly::core {
 
 // SipHash (Aumasson and Bernstein), a keyed 64-bit hash. `c` compression rounds run per
-// 8-byte message word and `d` finalisation rounds at the end: SipHash-2-4 is the variant of
-// the paper, SipHash-1-3 the faster one used for hash tables and for the stable UUID colours.
+// 8-byte message word and `d` finalisation rounds at the end: SipHash-1-3 gives the UUID
+// colours, the same on every build and machine; SipHash-2-4, the variant of the paper, is
+// what its reference vectors check.
 //
 // Incremental: feeding a text in several writes gives the same result as one write of the
 // whole text.
@@ -30,6 +31,5 @@ class SipHasher {
 };
 
 std::uint64_t siphash_1_3(std::string_view bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
-std::uint64_t siphash_2_4(std::string_view bytes, std::uint64_t k0 = 0, std::uint64_t k1 = 0);
 
 }  // namespace tessly::core

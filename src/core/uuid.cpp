@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/text/block_scan.h"
+
 namespace tessly::core {
 
 namespace {
@@ -109,14 +111,10 @@ void UuidRange::iterator::advance(std::size_t from) {
         return false;
     };
     if (last - s >= 15) {
-        for (; s + 15 <= last; s += 16) {
-            if (first_hit(s, four_dash_windows(data + s))) return;
-        }
-        // The last sixteen starts overlap the block before; its first ones were tried already.
-        if (s <= last) {
-            const std::size_t at = last - 15;
-            if (first_hit(at, four_dash_windows(data + at) & (0xFFFFu << (s - at)))) return;
-        }
+        if (scan_blocks<16>(
+                s, last + 1, [&](std::size_t at) { return four_dash_windows(data + at); },
+                first_hit))
+            return;
     } else {
         for (; s <= last; ++s) {
             if (data[s + 8] == '-' && data[s + 13] == '-' && data[s + 18] == '-' &&

@@ -364,9 +364,6 @@ TEST(LinePosition, TimestampAt) {
 // Every line of the real logs parses, and lines with a timestamp column keep
 // their level and source.
 TEST(ParseLineCorpus, RealLogsKeepTheirColumns) {
-#ifndef TESSLY_CORPUS
-    GTEST_SKIP() << "no corpus";
-#else
     const std::filesystem::path dir = TESSLY_CORPUS;
     if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
     std::size_t timestamped = 0;
@@ -389,7 +386,6 @@ TEST(ParseLineCorpus, RealLogsKeepTheirColumns) {
     EXPECT_GT(timestamped, 10000u);
     // Only a handful of real lines lack a level or a source column.
     EXPECT_GT(with_level * 1000, timestamped * 999);
-#endif
 }
 
 }  // namespace

@@ -71,7 +71,6 @@ std::uint64_t hash_with(int c, int d, std::string_view msg) {
 TEST(SipHash, ReferenceVectors24) {
     for (std::size_t i = 0; i < kSip24.size(); ++i) {
         EXPECT_EQ(hash_with(2, 4, counting_bytes(i)), kSip24[i]) << "length " << i;
-        EXPECT_EQ(tessly::core::siphash_2_4(counting_bytes(i), kK0, kK1), kSip24[i]);
     }
 }
 

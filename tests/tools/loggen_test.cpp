@@ -268,7 +268,7 @@ TEST_F(LoggenTest, ParserSeesEveryLineKindAndMessageCategory) {
         if (parsed.kind == LineKind::Full && parsed.cpu_idle && parsed.level && parsed.source)
             ++full_with_cpu;
         if (parsed.kind != LineKind::Blank)
-            categories.insert(tessly::core::classify_view(parsed.message).category);
+            categories.insert(tessly::core::classify(parsed.message).category());
     }
     EXPECT_GT(full_with_cpu, 1000);
     for (LineKind k : {LineKind::Full, LineKind::Timestamped, LineKind::UuidPrefixed,

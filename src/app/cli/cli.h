@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/text/enum_names.h"
+
 namespace tessly::app {
 
 // The filter and output switches shared by `search`, `read` and `tail`.
@@ -62,6 +64,13 @@ struct MonitorArgs {
 enum class Command { List, Search, Read, Tail, Monitor, Completions, DateCandidates };
 
 enum class ColorChoice { Auto, Always, Never };
+
+// The values of --color (and of TESSLY_LOG_STYLE for diagnostics).
+inline constexpr auto kColorChoiceNames = core::enum_names<ColorChoice>({
+    {ColorChoice::Auto, "auto"},
+    {ColorChoice::Always, "always"},
+    {ColorChoice::Never, "never"},
+});
 
 // The parsed command line.
 struct Cli {

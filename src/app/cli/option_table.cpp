@@ -1,6 +1,8 @@
 #include "app/cli/option_table.h"
 
 #include "app/build_info.h"
+#include "core/level.h"
+#include "core/message/category.h"
 
 namespace tessly::app {
 namespace {
@@ -78,14 +80,11 @@ void add_filter_options(std::vector<OptionSpec>& out, FilterArgs& f) {
               &f.uuid),
         kUuidLong));
     OptionSpec level = value("l", "level", "LEVEL", "Minimum log level", &f.level);
-    level.suggestions = {"debug", "info", "notice", "warning", "err", "crit", "alert", "console"};
+    level.suggestions = core::kLevelNames.names();
     out.push_back(level);
     OptionSpec category = value("c", "category", "KIND",
                                 "Message category filter (repeatable, OR logic)", &f.category);
-    category.suggestions = {"execute",  "dialplan",          "channel-data", "channel-field",
-                            "variable", "sdp-marker",        "state-change", "codec-negotiation",
-                            "media",    "channel-lifecycle", "sip-invite",   "event-socket",
-                            "dtmf",     "general",           "file-change",  "date-change"};
+    category.suggestions = core::kCategoryNames.names();
     out.push_back(category);
     out.push_back(with_long_help(
         value("", "fgrep", "PATTERN", "Fixed string substring search (case-insensitive)", &f.fgrep),
@@ -224,7 +223,7 @@ ProgramSpec program_spec(Cli& cli) {
     p.options.push_back(dir);
     OptionSpec color = with_default(
         value("", "color", "COLOR", "Color output: auto, always, never", &cli.color), "auto");
-    color.choices = {"auto", "always", "never"};
+    color.choices = kColorChoiceNames.names();
     p.options.push_back(color);
     OptionSpec pager =
         flag("", "pager", "Pipe output through a pager (`$TESSLY_PAGER`, default `less -RFX`)",
@@ -259,9 +258,7 @@ std::string_view help_footer() {
 }
 
 ColorChoice Cli::color_choice() const {
-    if (color == "always") return ColorChoice::Always;
-    if (color == "never") return ColorChoice::Never;
-    return ColorChoice::Auto;
+    return kColorChoiceNames.parse(color).value_or(ColorChoice::Auto);
 }
 
 }  // namespace tessly::app

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "core/text/control_chars.h"
+#include "core/text/unsigned_number.h"
 
 namespace tessly::app {
 namespace {
@@ -18,7 +19,7 @@ std::string normalised(std::string_view bound) {
 
 struct PieceRule {
     std::size_t width;
-    int min, max;
+    unsigned min, max;
 };
 constexpr std::array<PieceRule, 6> kPieces = {{
     {4, 0, 9999},  // year
@@ -32,12 +33,8 @@ constexpr std::array<PieceRule, 6> kPieces = {{
 bool valid_piece(std::string_view piece, const PieceRule& rule) {
     if (piece.empty()) return true;
     if (piece.size() != rule.width) return false;
-    int value = 0;
-    for (char c : piece) {
-        if (c < '0' || c > '9') return false;
-        value = value * 10 + (c - '0');
-    }
-    return value >= rule.min && value <= rule.max;
+    const auto value = core::parse_unsigned<unsigned>(piece);
+    return value && *value >= rule.min && *value <= rule.max;
 }
 
 }  // namespace

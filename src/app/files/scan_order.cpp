@@ -7,7 +7,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "core/text/ascii.h"
+#include "core/text/unsigned_number.h"
 
 namespace tessly::app {
 
@@ -22,12 +22,7 @@ std::optional<std::uint64_t> logrotate_number(std::string_view name) {
     name.remove_prefix(prefix.size());
     const std::string_view digits = name.substr(0, name.find('.'));
     if (digits.empty() || digits.size() > 18) return std::nullopt;
-    std::uint64_t n = 0;
-    for (const char c : digits) {
-        if (!core::is_ascii_digit(c)) return std::nullopt;
-        n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    return n;
+    return core::parse_unsigned<std::uint64_t>(digits);
 }
 
 // A sort key: the group (0: stamped, 1: unstamped other than the active log,

@@ -2,6 +2,7 @@
 
 #include "app/monitor/log_time.h"
 #include "core/text/control_chars.h"
+#include "core/text/enum_names.h"
 
 namespace tessly::app {
 namespace {
@@ -22,17 +23,12 @@ std::string optional_cell(const std::optional<std::string>& text) {
     return text ? cell_text(*text) : std::string("-");
 }
 
-std::string_view direction_text(Direction direction) {
-    switch (direction) {
-        case Direction::Inbound:
-            return "IN";
-        case Direction::Outbound:
-            return "OUT";
-        case Direction::Unknown:
-            break;
-    }
-    return "-";
-}
+// The Dir column.
+constexpr auto kDirectionTexts = core::enum_names<Direction>({
+    {Direction::Unknown, "-"},
+    {Direction::Inbound, "IN"},
+    {Direction::Outbound, "OUT"},
+});
 
 }  // namespace
 
@@ -96,7 +92,7 @@ std::array<std::string, kColumnCount> row_cells(const CallRow& row, std::string_
     return {
         cell_text(first_chars(row.a_leg, kLegChars)),
         row.b_leg ? cell_text(first_chars(*row.b_leg, kLegChars)) : std::string("-"),
-        std::string(direction_text(row.direction)),
+        std::string(kDirectionTexts.name(row.direction)),
         optional_cell(row.caller),
         optional_cell(row.callee),
         std::string(state_text(row.call_state, row.channel_state)),

@@ -3,13 +3,12 @@
 #include <string_view>
 
 #include "core/message/category.h"
+#include "core/message/shapes.h"
 
 namespace tessly::app {
 namespace {
 
 using core::Category;
-
-constexpr std::string_view kNewChannel = "New Channel ";
 
 template <class T>
 void assign(std::optional<T>& out, const std::optional<T>& value) {
@@ -75,7 +74,7 @@ UpdateKind update_kind(const core::LogEntry& entry) {
     if (message.find("Hangup") != std::string_view::npos ||
         message.find("Destroy") != std::string_view::npos)
         return UpdateKind::Ended;
-    if (message.starts_with(kNewChannel)) return UpdateKind::NewChannel;
+    if (message.starts_with(core::kNewChannel)) return UpdateKind::NewChannel;
     return UpdateKind::Progress;
 }
 

@@ -128,7 +128,7 @@ class EntryRenderer {
         else
             uuid = fmt::format("{}-{}", palette_.dim(), palette_.reset());
         std::string time_storage, display_storage, message_storage;
-        const std::string display = core::display(entry_.classification);
+        const std::string display = core::display(entry_.classification, entry_.message);
         const Colored text = palette_.color_uuids(visible(message, message_storage), level_color);
         fmt::format_to(std::back_inserter(out_), "{}{:>15} {:>7}{} {} {}[{}]{} {}{}{}\n",
                        level_color, visible(time_text(entry_.timestamp), time_storage), level,
@@ -166,9 +166,10 @@ class EntryRenderer {
 
     void dial_string_breakdown() {
         const auto* execute = entry_.classification.get<core::ExecutePayload>();
-        if (!execute || (execute->application != "bridge" && execute->application != "att_xfer"))
-            return;
-        const auto dial = core::parse_dial_string(execute->arguments);
+        if (!execute) return;
+        const std::string_view application = execute->application.of(entry_.message);
+        if (application != "bridge" && application != "att_xfer") return;
+        const auto dial = core::parse_dial_string(execute->arguments.of(entry_.message));
         if (!dial) return;
         for (const auto& v : dial->variables) {
             const auto items = core::parse_array_value(v.value);

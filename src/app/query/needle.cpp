@@ -13,6 +13,7 @@
 #endif
 
 #include "core/text/ascii.h"
+#include "core/text/block_scan.h"
 
 namespace tessly::app {
 
@@ -264,15 +265,7 @@ bool NeedleMatcher::Scan::found_in(std::string_view text) const {
             }
             return false;
         };
-        for (; i + 16 <= candidates; i += 16) {
-            if (verify(i, block_hits(i))) return true;
-        }
-        if (i < candidates) {
-            // The last block overlaps the previous one; skip the positions already tested.
-            const std::size_t at = candidates - 16;
-            return verify(at, block_hits(at) & ~((1u << (i - at)) - 1));
-        }
-        return false;
+        return core::scan_blocks<16>(0, candidates, block_hits, verify);
     }
 #endif
     for (; i < candidates; ++i) {

@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "app/files/file_lines.h"
+#include "core/domain/channel_variable.h"
 #include "core/entry/entry_stream.h"
 #include "core/entry/source_chain.h"
 #include "core/session/session_state.h"
@@ -33,8 +34,8 @@ constexpr std::array<std::string_view, 14> kLegVariables = {
     "loopback_bowout_other_uuid",
 };
 
+// `name` without its "variable_" prefix.
 bool names_legs(std::string_view name) {
-    if (name.size() > 8 && name.substr(0, 9) == "variable_") name.remove_prefix(9);
     if (name == "api_result") return true;  // exactly: API_RESULT is something else
     return std::any_of(kLegVariables.begin(), kLegVariables.end(),
                        [&](std::string_view v) { return core::ascii_iequals(v, name); });
@@ -50,20 +51,23 @@ void uuids_named_by(const core::LogEntry& entry, UuidSet& out) {
     if (entry.block)
         if (const auto* dump = std::get_if<core::ChannelDataBlock>(&*entry.block))
             for (const auto& [name, value] : dump->variables)
-                if (names_legs(name)) add_uuids_in(value, out);
+                if (names_legs(core::strip_variable_prefix(name))) add_uuids_in(value, out);
+    const std::string_view message = entry.message;
     if (const auto* execute = entry.classification.get<core::ExecutePayload>()) {
-        const std::string_view app = execute->application;
-        const std::string_view args = execute->arguments;
+        const std::string_view app = execute->application.of(message);
+        const std::string_view args = execute->arguments.of(message);
         if (app == "set" || app == "export") {
             const auto eq = args.find('=');
-            if (eq != std::string_view::npos && names_legs(args.substr(0, eq)))
+            if (eq != std::string_view::npos &&
+                names_legs(core::strip_variable_prefix(args.substr(0, eq))))
                 add_uuids_in(args.substr(eq + 1), out);
         } else if (app == "bridge" || app == "att_xfer") {
             if (auto bridge = core::parse_bridge_data(args); bridge && bridge->origination_uuid)
                 out.insert(*bridge->origination_uuid);
         }
     } else if (const auto* variable = entry.classification.get<core::VariablePayload>()) {
-        if (names_legs(variable->name)) add_uuids_in(variable->value, out);
+        if (names_legs(core::variable_name(*variable, message)))
+            add_uuids_in(variable->value.of(message), out);
     }
 }
 

@@ -1,15 +1,24 @@
 #include "core/domain/call_direction.h"
 
+#include "core/text/enum_names.h"
+
 namespace tessly::core {
 
+namespace {
+
+constexpr auto kNames = enum_names<CallDirection>({
+    {CallDirection::Inbound, "inbound"},
+    {CallDirection::Outbound, "outbound"},
+});
+
+}  // namespace
+
 std::optional<CallDirection> parse_call_direction(std::string_view name) {
-    if (name == "inbound") return CallDirection::Inbound;
-    if (name == "outbound") return CallDirection::Outbound;
-    return std::nullopt;
+    return kNames.parse(name);
 }
 
 std::string_view call_direction_name(CallDirection direction) {
-    return direction == CallDirection::Inbound ? "inbound" : "outbound";
+    return kNames.name(direction);
 }
 
 }  // namespace tessly::core

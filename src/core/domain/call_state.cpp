@@ -1,27 +1,31 @@
 #include "core/domain/call_state.h"
 
-#include <array>
-#include <cstddef>
+#include "core/text/enum_names.h"
 
 namespace tessly::core {
 
 namespace {
 
-constexpr std::array<std::string_view, 9> kNames = {
-    "DOWN", "DIALING", "RINGING", "EARLY", "ACTIVE", "HELD", "RING_WAIT", "HANGUP", "UNHELD",
-};
+constexpr auto kNames = enum_names<CallState>({
+    {CallState::DOWN, "DOWN"},
+    {CallState::DIALING, "DIALING"},
+    {CallState::RINGING, "RINGING"},
+    {CallState::EARLY, "EARLY"},
+    {CallState::ACTIVE, "ACTIVE"},
+    {CallState::HELD, "HELD"},
+    {CallState::RING_WAIT, "RING_WAIT"},
+    {CallState::HANGUP, "HANGUP"},
+    {CallState::UNHELD, "UNHELD"},
+});
 
 }  // namespace
 
 std::optional<CallState> parse_call_state(std::string_view name) {
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (kNames[i] == name) return static_cast<CallState>(i);
-    }
-    return std::nullopt;
+    return kNames.parse(name);
 }
 
 std::string_view call_state_name(CallState state) {
-    return kNames[static_cast<std::size_t>(state)];
+    return kNames.name(state);
 }
 
 }  // namespace tessly::core

@@ -1,56 +1,50 @@
 #include "core/domain/channel_variable.h"
 
-#include <array>
-#include <cstddef>
-
-#include "core/text/ascii.h"
+#include "core/text/enum_names.h"
 
 namespace tessly::core {
 
 namespace {
 
-constexpr std::array<std::string_view, 28> kNames = {
-    "caller_id_name",
-    "caller_id_number",
-    "effective_caller_id_name",
-    "effective_caller_id_number",
-    "origination_caller_id_name",
-    "origination_caller_id_number",
-    "destination_number",
-    "origination_uuid",
-    "originated_legs",
-    "originating_leg_uuid",
-    "bridge_uuid",
-    "signal_bond",
-    "signal_bridge",
-    "last_bridge_to",
-    "transfer_source",
-    "transfer_history",
-    "other_leg_true_id",
-    "api_result",
-    "loopback_leg",
-    "loopback_from_uuid",
-    "other_loopback_from_uuid",
-    "other_loopback_leg_uuid",
-    "loopback_bowout",
-    "loopback_bowout_other_uuid",
-    "conference_name",
-    "conference_uuid",
-    "conference_member_id",
-    "presence_id",
-};
+constexpr auto kNames = enum_names<ChannelVariable>({
+    {ChannelVariable::caller_id_name, "caller_id_name"},
+    {ChannelVariable::caller_id_number, "caller_id_number"},
+    {ChannelVariable::effective_caller_id_name, "effective_caller_id_name"},
+    {ChannelVariable::effective_caller_id_number, "effective_caller_id_number"},
+    {ChannelVariable::origination_caller_id_name, "origination_caller_id_name"},
+    {ChannelVariable::origination_caller_id_number, "origination_caller_id_number"},
+    {ChannelVariable::destination_number, "destination_number"},
+    {ChannelVariable::origination_uuid, "origination_uuid"},
+    {ChannelVariable::originated_legs, "originated_legs"},
+    {ChannelVariable::originating_leg_uuid, "originating_leg_uuid"},
+    {ChannelVariable::bridge_uuid, "bridge_uuid"},
+    {ChannelVariable::signal_bond, "signal_bond"},
+    {ChannelVariable::signal_bridge, "signal_bridge"},
+    {ChannelVariable::last_bridge_to, "last_bridge_to"},
+    {ChannelVariable::transfer_source, "transfer_source"},
+    {ChannelVariable::transfer_history, "transfer_history"},
+    {ChannelVariable::other_leg_true_id, "other_leg_true_id"},
+    {ChannelVariable::api_result, "api_result"},
+    {ChannelVariable::loopback_leg, "loopback_leg"},
+    {ChannelVariable::loopback_from_uuid, "loopback_from_uuid"},
+    {ChannelVariable::other_loopback_from_uuid, "other_loopback_from_uuid"},
+    {ChannelVariable::other_loopback_leg_uuid, "other_loopback_leg_uuid"},
+    {ChannelVariable::loopback_bowout, "loopback_bowout"},
+    {ChannelVariable::loopback_bowout_other_uuid, "loopback_bowout_other_uuid"},
+    {ChannelVariable::conference_name, "conference_name"},
+    {ChannelVariable::conference_uuid, "conference_uuid"},
+    {ChannelVariable::conference_member_id, "conference_member_id"},
+    {ChannelVariable::presence_id, "presence_id"},
+});
 
 }  // namespace
 
 std::optional<ChannelVariable> parse_channel_variable(std::string_view name) {
-    for (std::size_t i = 0; i < kNames.size(); ++i) {
-        if (ascii_iequals(kNames[i], name)) return static_cast<ChannelVariable>(i);
-    }
-    return std::nullopt;
+    return kNames.parse_ignoring_case(name);
 }
 
 std::string_view channel_variable_name(ChannelVariable variable) {
-    return kNames[static_cast<std::size_t>(variable)];
+    return kNames.name(variable);
 }
 
 bool is_loopback_variable(ChannelVariable variable) {
@@ -59,10 +53,16 @@ bool is_loopback_variable(ChannelVariable variable) {
 }
 
 std::string_view strip_variable_prefix(std::string_view name) {
-    constexpr std::string_view kPrefix = "variable_";
-    if (name.size() > kPrefix.size() && name.starts_with(kPrefix))
-        name.remove_prefix(kPrefix.size());
+    if (name.size() > kVariablePrefix.size() && name.starts_with(kVariablePrefix))
+        name.remove_prefix(kVariablePrefix.size());
     return name;
+}
+
+std::string with_variable_prefix(std::string_view name) {
+    std::string out;
+    out.reserve(kVariablePrefix.size() + name.size());
+    out.append(kVariablePrefix).append(name);
+    return out;
 }
 
 }  // namespace tessly::core

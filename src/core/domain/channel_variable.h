@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace tessly::core {
@@ -53,8 +54,15 @@ std::string_view channel_variable_name(ChannelVariable variable);
 // The mod_loopback variables (loopback_leg ... loopback_bowout_other_uuid).
 bool is_loopback_variable(ChannelVariable variable);
 
-// Removes FreeSWITCH's "variable_" prefix from a CHANNEL_DATA variable name,
-// only when something follows it ("variable_" alone stays as it is).
+// CHANNEL_DATA dumps and variable lines name a channel variable with this prefix
+// ("variable_sip_from_user"); the dialplan and the API name it without.
+inline constexpr std::string_view kVariablePrefix = "variable_";
+
+// Removes FreeSWITCH's "variable_" prefix from a variable name, only when something follows
+// it ("variable_" alone stays as it is).
 std::string_view strip_variable_prefix(std::string_view name);
+
+// "variable_" followed by `name`.
+std::string with_variable_prefix(std::string_view name);
 
 }  // namespace tessly::core

@@ -2,16 +2,13 @@
 
 #include <array>
 
+#include "core/text/enum_names.h"
+
 namespace tessly::core {
 
 namespace {
 
-struct CauseName {
-    HangupCause cause;
-    std::string_view name;
-};
-
-constexpr std::array<CauseName, 82> kCauses = {{
+constexpr auto kNames = enum_names<HangupCause>({
     {HangupCause::NONE, "NONE"},
     {HangupCause::UNALLOCATED_NUMBER, "UNALLOCATED_NUMBER"},
     {HangupCause::NO_ROUTE_TRANSIT_NET, "NO_ROUTE_TRANSIT_NET"},
@@ -94,33 +91,24 @@ constexpr std::array<CauseName, 82> kCauses = {{
     {HangupCause::INVALID_IDENTITY, "INVALID_IDENTITY"},
     {HangupCause::STALE_DATE, "STALE_DATE"},
     {HangupCause::REJECT_ALL, "REJECT_ALL"},
-}};
+});
 
-constexpr auto kAll = [] {
-    std::array<HangupCause, 82> all{};
-    for (std::size_t i = 0; i < kCauses.size(); ++i) all[i] = kCauses[i].cause;
-    return all;
-}();
+constexpr auto kAll = kNames.values();
 
 }  // namespace
 
 std::optional<HangupCause> parse_hangup_cause(std::string_view name) {
-    for (const auto& c : kCauses) {
-        if (c.name == name) return c.cause;
-    }
-    return std::nullopt;
+    return kNames.parse(name);
 }
 
 std::string_view hangup_cause_name(HangupCause cause) {
-    for (const auto& c : kCauses) {
-        if (c.cause == cause) return c.name;
-    }
-    return "NONE";
+    const std::string_view name = kNames.name(cause);
+    return name.empty() ? "NONE" : name;
 }
 
 std::optional<HangupCause> hangup_cause_from_code(std::uint16_t code) {
-    for (const auto& c : kCauses) {
-        if (hangup_cause_code(c.cause) == code) return c.cause;
+    for (HangupCause cause : kAll) {
+        if (hangup_cause_code(cause) == code) return cause;
     }
     return std::nullopt;
 }

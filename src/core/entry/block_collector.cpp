@@ -13,22 +13,6 @@ using ChannelData = BlockCollector::ChannelData;
 using Sdp = BlockCollector::Sdp;
 using CodecNegotiation = BlockCollector::CodecNegotiation;
 
-std::string variable_name(const MessageView& v) {
-    if (!v.name_is_bare) return std::string(v.name);
-    std::string name;
-    name.reserve(9 + v.name.size());
-    name.append("variable_").append(v.name);
-    return name;
-}
-
-// Drops one leading "[" and then, if more than that "[" was there, one trailing "]".
-std::string_view strip_brackets(std::string_view value) {
-    if (value.empty() || value.front() != '[') return value;
-    value.remove_prefix(1);
-    if (!value.empty() && value.back() == ']') value.remove_suffix(1);
-    return value;
-}
-
 void close_variable(ChannelData& data) {
     data.variables.push_back(std::move(*data.open_variable));
     data.open_variable.reset();
@@ -45,42 +29,43 @@ void continue_variable(ChannelData& data, std::string_view line) {
     }
 }
 
-// A field or variable line, or a line that should have been one.
+// A field or variable line, or a line that should have been one; `kind` is its classification.
 std::optional<EntryWarning> record_line(ChannelData& data, std::string_view line,
-                                        const MessageView& v) {
-    if (v.category == Category::ChannelField) {
-        data.fields.emplace_back(std::string(v.name), std::string(v.value));
+                                        const MessageKind& kind) {
+    if (const auto* field = kind.get<ChannelFieldPayload>()) {
+        data.fields.emplace_back(field->name.of(line), field->value.of(line));
         return std::nullopt;
     }
-    if (v.category == Category::Variable) {
+    if (const auto* variable = kind.get<VariablePayload>()) {
+        std::string name = prefixed_variable_name(*variable, line);
+        std::string value(variable->value.of(line));
         // "variable_foo: [first line" opens a value that runs over further lines.
         if (!line.empty() && line.back() != ']' && line.find(": [") != std::string_view::npos) {
-            data.open_variable.emplace(variable_name(v), std::string(v.value));
+            data.open_variable.emplace(std::move(name), std::move(value));
             data.cut = false;
         } else {
-            data.variables.emplace_back(variable_name(v), std::string(v.value));
+            data.variables.emplace_back(std::move(name), std::move(value));
         }
         return std::nullopt;
     }
     // Fields without a hyphen in their name, such as "Direction: [inbound]".
-    const std::size_t colon = find_colon_blank(line);
-    if (colon == std::string_view::npos || colon == 0 ||
-        line.substr(0, colon).find(' ') != std::string_view::npos) {
+    const auto field = field_shape(line);
+    if (!field || field->name.empty() || field->name.find(' ') != std::string_view::npos) {
         return EntryWarning::channel_data_fragment(line);
     }
-    data.fields.emplace_back(std::string(line.substr(0, colon)),
-                             std::string(strip_brackets(line.substr(colon + 2))));
+    data.fields.emplace_back(field->name, field->value);
     return std::nullopt;
 }
 
 std::optional<EntryWarning> feed_channel_data(ChannelData& data, std::string_view line) {
-    if (!data.open_variable) return record_line(data, line, classify_view(line));
+    if (!data.open_variable) return record_line(data, line, classify(line));
     if (data.cut) {
         // After a cut the rest of the value may be lost: a field or variable line ends it.
-        const MessageView v = classify_view(line);
-        if (v.category == Category::ChannelField || v.category == Category::Variable) {
+        const MessageKind kind = classify(line);
+        const Category category = kind.category();
+        if (category == Category::ChannelField || category == Category::Variable) {
             close_variable(data);
-            return record_line(data, line, v);
+            return record_line(data, line, kind);
         }
     }
     continue_variable(data, line);
@@ -94,8 +79,9 @@ void feed_idle(BlockCollector& collector, std::string_view line, bool uuid_prefi
         collector.state = Sdp{SdpDirection::Unknown, {std::string(line)}};
         return;
     }
-    const MessageView v = classify_view(line);
-    if (v.category == Category::SdpMarker) collector.state = Sdp{v.direction, {}};
+    const MessageKind kind = classify(line);
+    if (const auto* marker = kind.get<SdpMarkerPayload>())
+        collector.state = Sdp{marker->direction, {}};
 }
 
 }  // namespace

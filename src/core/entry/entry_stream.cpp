@@ -1,6 +1,5 @@
 #include "core/entry/entry_stream.h"
 
-#include <cstring>
 #include <utility>
 
 #include "core/message/classify.h"
@@ -10,36 +9,11 @@ namespace tessly::core {
 
 namespace {
 
-constexpr std::uint64_t kCut = kLogWriteBuffer - 1;  // bytes of a record before the cut
-constexpr std::size_t kUuidAndBlank = 37;
-constexpr std::size_t kTimestampAndBlank = 27;
-constexpr auto npos = std::string_view::npos;
-
 bool is_marker(std::string_view line) {
     return line.size() == 1 && line[0] == '\0';
 }
 
-// The first position at or after `from` where a timestamp could start: every timestamp has a
-// "-" four bytes in, so the search jumps from one "-" to the next.
-std::size_t next_timestamp_candidate(std::string_view line, std::size_t from) {
-    constexpr std::size_t kTimestampProbe = 31;  // bytes `timestamp_at` needs
-    while (from + kTimestampProbe <= line.size()) {
-        const char* begin = line.data() + from + 4;
-        const std::size_t span = line.size() - kTimestampProbe + 1 - from;  // positions to try
-        const auto* dash = static_cast<const char*>(std::memchr(begin, '-', span));
-        if (dash == nullptr) return npos;
-        const std::size_t at = static_cast<std::size_t>(dash - line.data()) - 4;
-        if (line[at + 7] == '-' && is_ascii_digit(line[at])) return at;
-        from = at + 1;
-    }
-    return npos;
-}
-
 }  // namespace
-
-std::string_view unclassified_kind_name(UnclassifiedKind) {
-    return "OrphanContinuation";
-}
 
 EntryStream::EntryStream(std::unique_ptr<LineSource> source, bool record_orphans,
                          std::uint64_t attached_limit)
@@ -56,15 +30,10 @@ LogEntry* EntryStream::advance() {
     done_ = nullptr;
     while (done_ == nullptr && !exhausted_) {
         if (!pending_pieces_.empty()) {
-            const std::string piece = std::move(pending_pieces_.front());
+            const PendingPiece piece = std::move(pending_pieces_.front());
             pending_pieces_.pop_front();
             ++counters_.split_pieces;
-            bool truncated = false;
-            if (!piece_flags_.empty()) {
-                truncated = piece_flags_.front();
-                piece_flags_.pop_front();
-            }
-            process_piece(piece, parse_line(piece), truncated);
+            process_piece(piece.text, parse_line(piece.text), piece.truncated);
         } else {
             read_physical_line();
         }
@@ -89,8 +58,7 @@ bool EntryStream::read_physical_line() {
         // The next file of a chain begins: nothing carries over but the line count.
         finish_entry();
         last_timestamp_.clear();
-        open_ = false;
-        piece_flags_.clear();
+        splitter_.reset();
         current_cut_ = false;
         previous_cut_ = false;
         return true;
@@ -104,101 +72,13 @@ bool EntryStream::read_physical_line() {
     // know about its start is read from the parse (a UUID and blank at byte 0 make a full or
     // UUID-prefixed line; a year at byte 0 a timestamped one).
     const LogLine parsed = parse_line(line);
-    split_line(line, raw, parsed.kind);
-    for (std::size_t i = 1; i < pieces_.size(); ++i) pending_pieces_.emplace_back(pieces_[i].text);
-    for (std::size_t i = 1; i < pieces_.size(); ++i) piece_flags_.push_back(pieces_[i].truncated);
-    const Piece& first = pieces_.front();
-    process_piece(first.text, pieces_.size() == 1 ? parsed : parse_line(first.text),
+    const std::vector<RecordPiece>& pieces = splitter_.split(line, raw, parsed.kind);
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+        pending_pieces_.push_back({std::string(pieces[i].text), pieces[i].truncated});
+    const RecordPiece& first = pieces.front();
+    process_piece(first.text, pieces.size() == 1 ? parsed : parse_line(first.text),
                   first.truncated);
     return true;
-}
-
-// Finds where records start inside one physical line and cuts it there into `pieces_`.
-void EntryStream::split_line(std::string_view line, std::uint64_t raw, LineKind kind) {
-    pieces_.clear();
-    const std::size_t t = line.size();
-
-    // Record start: a UUID-prefixed record begins; its timestamp may follow (glued records are
-    // searched after it).
-    std::size_t w = 0;
-    if (kind == LineKind::Full || kind == LineKind::UuidPrefixed) {  // uuid_at(line, 0)
-        open_ = true;
-        carried_ = 0;
-        w = t > kUuidAndBlank && is_ascii_digit(line[kUuidAndBlank]) ? 64 : kUuidAndBlank;
-    } else {
-        const bool year = kind == LineKind::Timestamped;  // year_at(line, 0)
-        if (t == 0 || year) open_ = false;
-        w = year ? kTimestampAndBlank : 0;
-    }
-
-    // Where the write buffer will cut the record in progress, if it does so on this line.
-    bool cut_expected = open_ && carried_ < kLogWriteBuffer && kCut - carried_ <= t;
-    std::size_t c = cut_expected ? static_cast<std::size_t>(kCut - carried_) : 0;
-
-    std::size_t last = 0;
-    auto split_at = [&](std::size_t at, bool truncated) {
-        pieces_.push_back({line.substr(last, at - last), truncated});
-        last = at;
-    };
-
-    std::size_t n = 0;
-    std::size_t candidate = next_timestamp_candidate(line, w);
-    while (n <= t) {
-        // Jump to the next position where a rule can apply: the cut window or a possible
-        // timestamp.
-        if (candidate != npos && candidate < n) {
-            candidate = next_timestamp_candidate(line, std::max(n, w));
-        }
-        std::size_t next = candidate;
-        if (cut_expected && c + 2 >= n) next = std::min(next, std::max(c, n));
-        if (next == npos || next > t) break;
-        n = next;
-
-        if (cut_expected && n >= c && n <= c + 2) {
-            // A record cut by the buffer, with the next record glued right after it.
-            if (uuid_at(line, n)) {
-                split_at(n, true);
-                cut_expected = n + kCut <= t;
-                c = n + kCut;
-                n += kUuidAndBlank;
-                continue;
-            }
-            if (timestamp_at(line, n)) {
-                split_at(n, true);
-                cut_expected = false;
-                n += kUuidAndBlank;
-                continue;
-            }
-        }
-        if (n >= w && timestamp_at(line, n)) {
-            // A glued timestamped record; a UUID and blank right before it belong to it.
-            const std::size_t s = n >= last + kUuidAndBlank && uuid_at(line, n - kUuidAndBlank)
-                                      ? n - kUuidAndBlank
-                                      : n;
-            if (s > last) {
-                split_at(s, false);
-                cut_expected = s + kCut <= t && uuid_at(line, s);
-                c = s + kCut;
-            }
-            n += kTimestampAndBlank;
-            continue;
-        }
-        ++n;
-    }
-    pieces_.push_back({line.substr(last), cut_expected});
-
-    // Cut tracking for the next line.
-    if (pieces_.size() > 1) {
-        if (uuid_at(line, last)) {
-            carried_ = raw - last;
-            open_ = carried_ < kCut;
-        } else {
-            open_ = false;
-        }
-    } else if (open_) {
-        carried_ += raw;
-        open_ = carried_ < kCut;
-    }
 }
 
 void EntryStream::process_piece(std::string_view piece, const LogLine& line, bool truncated) {
@@ -206,7 +86,7 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
     if (truncated) pending_warning_ = EntryWarning::record_cut();
     previous_cut_ = current_cut_;
     current_cut_ = truncated;
-    if (skim_.active && skim_piece(piece, line, truncated)) return;
+    if (skimmer_.active() && skim_piece(piece, line, truncated)) return;
 
     switch (line.kind) {
         case LineKind::UuidPrefixed:
@@ -264,27 +144,20 @@ bool EntryStream::codec_continuation(const LogLine& line) const {
     if (!media) return false;
     const bool same_uuid = line.uuid ? entry_->uuid && *entry_->uuid == *line.uuid : !entry_->uuid;
     if (!same_uuid) return false;
-    const MessageView v = classify_view(line.message);
-    return v.category == Category::CodecNegotiation && v.media == *media;
+    const MessageKind kind = classify(line.message);
+    const auto* codec = kind.get<CodecNegotiationPayload>();
+    return codec && codec->media == *media;
 }
 
 void EntryStream::open_entry(std::string_view piece, const LogLine& line, bool truncated,
                              bool warning_waiting) {
-    if (may_skim(line, warning_waiting)) {
-        const std::uint32_t missing = gate_->terms() & ~gate_->found(piece, gate_->terms());
-        if (missing != 0) {
-            skim_.active = true;
-            skim_.missing = missing;
-            skim_.line_number = line_number_;
-            skim_.has_uuid = line.uuid && !line.uuid->empty();
-            if (skim_.has_uuid) skim_.uuid.assign(*line.uuid);
-            skim_.text.clear();
-            skim_.pieces.clear();
-            keep_skimmed(piece, truncated);
-            // Later entries without a timestamp of their own inherit this one.
-            if (line.timestamp) last_timestamp_.assign(*line.timestamp);
-            return;
-        }
+    if (may_skim(line, warning_waiting) &&
+        skimmer_.begin(*gate_, piece, line, line_number_, truncated)) {
+        // The cut warning of this piece belongs to the skimmed entry; a replay makes it again.
+        pending_warning_.reset();
+        // Later entries without a timestamp of their own inherit this one.
+        if (line.timestamp) last_timestamp_.assign(*line.timestamp);
+        return;
     }
     start_entry(line);
 }
@@ -301,57 +174,33 @@ bool EntryStream::may_skim(const LogLine& line, bool warning_waiting) const {
 }
 
 bool EntryStream::skim_piece(std::string_view piece, const LogLine& line, bool truncated) {
-    bool attaches = false;
-    switch (line.kind) {
-        case LineKind::UuidPrefixed:
-            attaches =
-                skim_.has_uuid && skim_.uuid == *line.uuid && !line.message.starts_with("EXECUTE ");
-            break;
-        case LineKind::Plain:
-        case LineKind::Blank:
-            attaches = true;
-            break;
-        default:  // a skimmed entry is no codec negotiation: a record always begins a new entry
-            break;
-    }
-    if (!attaches) {
+    const EntrySkimmer::Step step = skimmer_.take(piece, line, truncated);
+    if (step == EntrySkimmer::Step::Ended) {
         drop_skimmed();
         return false;
     }
-    keep_skimmed(piece, truncated);
-    skim_.missing &= ~gate_->found(piece, skim_.missing);
-    constexpr std::size_t kSkimLimit = std::size_t{1} << 20;
-    if (skim_.missing == 0 || skim_.text.size() > kSkimLimit) replay_skimmed();
+    pending_warning_.reset();  // as in `open_entry`
+    if (step == EntrySkimmer::Step::Complete) replay_skimmed();
     return true;
 }
 
-void EntryStream::keep_skimmed(std::string_view piece, bool truncated) {
-    skim_.text.append(piece);
-    skim_.pieces.emplace_back(static_cast<std::uint32_t>(piece.size()), truncated);
-    // The cut warning of this piece belongs to the skimmed entry; a replay makes it again.
-    pending_warning_.reset();
-}
-
 void EntryStream::replay_skimmed() {
-    skim_.active = false;
     replaying_ = true;
     pending_warning_.reset();
     const std::uint64_t line_number = line_number_;
-    line_number_ = skim_.line_number;
-    std::size_t offset = 0;  // one entry only: nothing is finished while replaying
-    for (const auto& [length, truncated] : skim_.pieces) {
-        const std::string_view piece(skim_.text.data() + offset, length);
-        offset += length;
-        process_piece(piece, parse_line(piece), truncated);
-    }
+    line_number_ = skimmer_.line_number();
+    // One entry only: nothing is finished while replaying.
+    skimmer_.for_each_piece([this](const RecordPiece& piece) {
+        process_piece(piece.text, parse_line(piece.text), piece.truncated);
+    });
     line_number_ = line_number;
     replaying_ = false;
 }
 
 void EntryStream::drop_skimmed() {
-    skim_.active = false;
+    skimmer_.stop();
     ++counters_.skipped_entries;
-    counters_.entry_lines += skim_.pieces.size();
+    counters_.entry_lines += skimmer_.piece_count();
 }
 
 namespace {
@@ -420,7 +269,7 @@ void EntryStream::feed_warning(std::optional<EntryWarning> warning) {
 }
 
 void EntryStream::finish_entry() {
-    if (skim_.active) drop_skimmed();
+    if (skimmer_.active()) drop_skimmed();
     if (entry_ == nullptr) return;
     FinishedBlock done = finish_block(collector_);
     LogEntry& entry = *entry_;

@@ -10,7 +10,9 @@
 
 #include "core/entry/block_collector.h"
 #include "core/entry/entry_gate.h"
+#include "core/entry/entry_skimmer.h"
 #include "core/entry/log_entry.h"
+#include "core/entry/record_splitter.h"
 #include "core/line.h"
 #include "core/line_source.h"
 
@@ -29,10 +31,10 @@ struct StreamCounters {
 
 // Turns the lines of a line source into log entries, in order.
 //
-// Besides grouping lines, it repairs a defect of mod_logfile: each record is written through a
-// 2048-byte buffer, so a longer record is cut at byte 2047 and the next record follows on the
-// same physical line. The stream finds such glued records, splits the line into pieces, handles
-// each piece as a line of its own and marks the truncated piece with a warning.
+// Three units share the work: a `RecordSplitter` cuts each physical line into the records
+// mod_logfile glued together (marking a piece its write buffer truncated with a warning); the
+// stream assembles the pieces into entries and their blocks; an `EntrySkimmer` holds, as read,
+// the pieces of an entry a gate may rule out, so only the entries that may be wanted are built.
 //
 // A line consisting of the single byte 0 marks a boundary between two files of a chain: it
 // closes the open entry and resets what is tracked per file. When a follower reports that it
@@ -61,13 +63,13 @@ class EntryStream {
     const std::vector<UnclassifiedLine>& unclassified_lines() const { return unclassified_; }
 
   private:
-    struct Piece {
-        std::string_view text;
+    // A piece of a glued line waiting for its turn.
+    struct PendingPiece {
+        std::string text;
         bool truncated = false;
     };
 
     bool read_physical_line();
-    void split_line(std::string_view line, std::uint64_t raw, LineKind kind);
     // One piece of a physical line (usually the whole line), parsed; `truncated` when the
     // write buffer cut it.
     void process_piece(std::string_view piece, const LogLine& line, bool truncated);
@@ -81,7 +83,6 @@ class EntryStream {
     // Takes `piece` into the skimmed entry; false when it begins a new entry instead (the
     // skimmed one is then dropped).
     bool skim_piece(std::string_view piece, const LogLine& line, bool truncated);
-    void keep_skimmed(std::string_view piece, bool truncated);
     // The skimmed lines hold every term after all: they are processed again, normally.
     void replay_skimmed();
     void drop_skimmed();
@@ -97,14 +98,9 @@ class EntryStream {
     bool exhausted_ = false;
     std::uint64_t line_number_ = 0;
 
-    // Cut tracking: a record that began with a UUID is in progress (`open_`) and `carried_`
-    // bytes of it were written on earlier lines (each line's bytes plus its line feed).
-    bool open_ = false;
-    std::uint64_t carried_ = 0;
-
+    RecordSplitter splitter_;
     std::string last_timestamp_;
-    std::deque<std::string> pending_pieces_;
-    std::deque<bool> piece_flags_;  // one per pending piece
+    std::deque<PendingPiece> pending_pieces_;
     bool current_cut_ = false;
     bool previous_cut_ = false;
 
@@ -119,23 +115,9 @@ class EntryStream {
     StreamCounters counters_;
     std::vector<UnclassifiedLine> unclassified_;
 
-    // Scratch for splitting one physical line.
-    std::vector<Piece> pieces_;
-
     const EntryGate* gate_ = nullptr;
+    EntrySkimmer skimmer_;
     bool replaying_ = false;
-    // The entry being skimmed, if `active`: where it began, and its pieces back to back in
-    // `text`. Its first piece always begins the entry, so a replay needs no earlier state.
-    struct Skimmed {
-        bool active = false;
-        std::uint32_t missing = 0;  // terms none of its lines held yet
-        std::uint64_t line_number = 0;
-        bool has_uuid = false;
-        std::string uuid;
-        std::string text;
-        std::vector<std::pair<std::uint32_t, bool>> pieces;  // length, truncated
-    };
-    Skimmed skim_;
 };
 
 }  // namespace tessly::core

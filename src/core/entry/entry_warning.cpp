@@ -1,5 +1,7 @@
 #include "core/entry/entry_warning.h"
 
+#include "core/text/enum_names.h"
+
 namespace tessly::core {
 
 namespace {
@@ -11,6 +13,13 @@ EntryWarning make(EntryWarning::Kind kind, std::string_view text) {
     return w;
 }
 
+constexpr auto kUnreadableKindNames = enum_names<UnreadableKind>({
+    {UnreadableKind::ChannelState, "channel state"},
+    {UnreadableKind::CallState, "call state"},
+    {UnreadableKind::CallDirection, "call direction"},
+    {UnreadableKind::HangupCause, "hangup cause"},
+});
+
 std::string quoted(std::string_view line) {
     return std::string(cut_at_char_boundary(line, kWarningLineBytes));
 }
@@ -18,17 +27,7 @@ std::string quoted(std::string_view line) {
 }  // namespace
 
 std::string_view unreadable_kind_name(UnreadableKind kind) {
-    switch (kind) {
-        case UnreadableKind::ChannelState:
-            return "channel state";
-        case UnreadableKind::CallState:
-            return "call state";
-        case UnreadableKind::CallDirection:
-            return "call direction";
-        case UnreadableKind::HangupCause:
-            break;
-    }
-    return "hangup cause";
+    return kUnreadableKindNames.name(kind);
 }
 
 std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes) {

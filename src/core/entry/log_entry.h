@@ -11,6 +11,7 @@
 #include "core/level.h"
 #include "core/line.h"
 #include "core/message/message_kind.h"
+#include "core/text/enum_names.h"
 
 namespace tessly::core {
 
@@ -36,6 +37,7 @@ struct LogEntry {
     // Lines that mod_logfile's write buffer truncated: no index for the primary line, or the
     // index of an attached line.
     std::vector<std::optional<std::uint32_t>> cut_lines;
+    bool operator==(const LogEntry&) const = default;
 };
 
 // Why a line could not be put into an entry the normal way.
@@ -43,8 +45,14 @@ enum class UnclassifiedKind : std::uint8_t {
     OrphanContinuation,  // a continuation line with no entry open to attach it to
 };
 
+inline constexpr auto kUnclassifiedKindNames = enum_names<UnclassifiedKind>({
+    {UnclassifiedKind::OrphanContinuation, "OrphanContinuation"},
+});
+
 // "OrphanContinuation".
-std::string_view unclassified_kind_name(UnclassifiedKind kind);
+constexpr std::string_view unclassified_kind_name(UnclassifiedKind kind) {
+    return kUnclassifiedKindNames.name(kind);
+}
 
 struct UnclassifiedLine {
     std::uint64_t line_number = 0;

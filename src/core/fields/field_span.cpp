@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "core/domain/channel_variable.h"
 #include "core/fields/ip_address.h"
 #include "core/fields/processing.h"
 #include "core/line.h"
@@ -19,7 +20,7 @@ constexpr std::size_t npos = std::string_view::npos;
 
 // Appends a span member by member: a FieldSpan built first and then copied is
 // read back in wide loads right after its narrow stores (the optional's flag),
-// and that stall was most of the cost of a span.
+// a store-forwarding stall that costs more than the rest of the span.
 void push_span(std::vector<FieldSpan>& out, SpanOrigin origin, std::size_t start, std::size_t end,
                SpanKind kind) {
     FieldSpan& span = out.emplace_back();
@@ -66,16 +67,19 @@ class SpanFinder {
                std::vector<FieldSpan>& out, SpanMemo* memo = nullptr)
         : m_(m), origin_(origin), shift_(shift), out_(out), first_(out.size()), memo_(memo) {}
 
-    // `v` is the message's classification; for the categories whose spans
-    // need no more than the category (see `needs_view`) only that is read.
-    void find(const MessageView& v) {
-        find_by_category(v);
+    // `kind` is the message's classification.
+    void find(const MessageKind& kind) {
+        find_by_category(kind);
         find_uuids_in_message();
     }
 
   private:
     void add(std::size_t start, std::size_t end, SpanKind kind) {
         push_span(out_, origin_, start + shift_, end + shift_, kind);
+    }
+
+    void add(TextRange range, SpanKind kind) {
+        if (!range.empty()) add(range.start, range.end, kind);
     }
 
     // A span over `piece`, a non-empty view into the message.
@@ -131,19 +135,19 @@ class SpanFinder {
         return false;
     }
 
-    void find_by_category(const MessageView& v) {
-        switch (v.category) {
+    void find_by_category(const MessageKind& kind) {
+        switch (kind.category()) {
             case Category::Execute:
-                channel(v.channel);
+                channel(kind.get<ExecutePayload>()->channel.of(m_));
                 break;
             case Category::Dialplan:
-                dialplan(v);
+                dialplan(*kind.get<DialplanPayload>());
                 break;
             case Category::ChannelField:
-                channel_field(v);
+                channel_field(*kind.get<ChannelFieldPayload>());
                 break;
             case Category::Variable:
-                variable(v);
+                variable(*kind.get<VariablePayload>());
                 break;
             case Category::StateChange:
             case Category::Media:
@@ -165,10 +169,10 @@ class SpanFinder {
         }
     }
 
-    void dialplan(const MessageView& v) {
+    void dialplan(const DialplanPayload& p) {
         if (m_.starts_with("Dialplan: ") || m_.starts_with("Chatplan: ")) {
-            channel(v.channel);
-            if (auto regex = regex_condition_shape(v.text); regex && !regex->value.empty()) {
+            channel(p.channel.of(m_));
+            if (auto regex = regex_condition_shape(p.text.of(m_)); regex && !regex->value.empty()) {
                 add(regex->value, variable_span_kind(regex->field));
             }
             return;
@@ -185,32 +189,33 @@ class SpanFinder {
         }
     }
 
-    void channel_field(const MessageView& v) {
-        if (v.value.empty()) return;
-        if (v.name == "Channel-Name") {
-            channel(v.value);
-        } else if (v.name == "Caller-Caller-ID-Name") {
-            add(v.value, SpanKind::CallerIdName);
-        } else if (v.name == "Caller-Caller-ID-Number") {
-            add(v.value, SpanKind::CallerIdNumber);
-        } else if (v.name == "Caller-Destination-Number") {
-            add(v.value, SpanKind::DestinationNumber);
+    void channel_field(const ChannelFieldPayload& p) {
+        if (p.value.empty()) return;
+        const std::string_view name = p.name.of(m_);
+        if (name == "Channel-Name") {
+            channel(p.value.of(m_));
+        } else if (name == "Caller-Caller-ID-Name") {
+            add(p.value, SpanKind::CallerIdName);
+        } else if (name == "Caller-Caller-ID-Number") {
+            add(p.value, SpanKind::CallerIdNumber);
+        } else if (name == "Caller-Destination-Number") {
+            add(p.value, SpanKind::DestinationNumber);
         } else {
-            add(v.value, SpanKind::VariableValue);
+            add(p.value, SpanKind::VariableValue);
         }
     }
 
     // The kind of a classified variable. A bare name stands for "variable_"
     // followed by it, and variable_span_kind removes that prefix once.
-    static SpanKind kind_of(const MessageView& v) {
-        if (!v.name_is_bare) return variable_span_kind(v.name);
-        if (v.name.size() > 8 && v.name.starts_with("variable_")) return SpanKind::VariableValue;
-        return variable_span_kind(v.name);
+    SpanKind kind_of(const VariablePayload& p) const {
+        const std::string_view name = p.name.of(m_);
+        if (p.bare && strip_variable_prefix(name) != name) return SpanKind::VariableValue;
+        return variable_span_kind(name);
     }
 
-    void variable(const MessageView& v) {
-        const SpanKind kind = kind_of(v);
-        if (m_.starts_with("variable_")) {
+    void variable(const VariablePayload& p) {
+        const SpanKind kind = kind_of(p);
+        if (m_.starts_with(kVariablePrefix)) {
             if (auto field = field_shape(m_)) add(field->value, kind);
             return;
         }
@@ -322,31 +327,9 @@ void sort_spans(std::vector<FieldSpan>& spans, std::size_t from) {
     }
 }
 
-// Whether the spans of a message of this category are read from its
-// classification's views (the rest look at the text, or find only UUIDs).
-bool needs_view(Category category) {
-    switch (category) {
-        case Category::Execute:
-        case Category::Dialplan:
-        case Category::ChannelField:
-        case Category::Variable:
-            return true;
-        default:
-            return false;
-    }
-}
-
-// The classification the finder needs of `message`, known to be of `category`.
-MessageView view_of(std::string_view message, Category category) {
-    if (needs_view(category)) return classify_view(message);
-    MessageView v;
-    v.category = category;
-    return v;
-}
-
 // An SDP body line ("v=0", "a=rtpmap:0 PCMU/8000"): a lower-case letter, "="
 // and no ": ". Many attached lines of a debug log are such lines, and
-// classify_view gives none of them a category with call data: every category
+// classify gives none of them a category with call data: every category
 // that has some is announced by a prefix whose second byte is not "=", a
 // leading "(" or a "sofia/" or "loopback/" channel, except a CHANNEL_DATA
 // field, which needs ": ". So --stats does not classify them; entry_spans
@@ -386,9 +369,9 @@ void find_line_spans(std::string_view line, std::uint32_t index, std::vector<Fie
     const std::size_t offset = split.offset;
     SpanFinder finder(m, index, offset, out, memo);
     if (memo != nullptr && sdp_body_line(m)) {
-        finder.find(MessageView{});  // general: UUIDs only
+        finder.find(MessageKind{});  // general: UUIDs only
     } else {
-        finder.find(classify_view(m));
+        finder.find(classify(m));
     }
     // UUIDs before the message; one that opens the line was already read as
     // the channel UUID, so the search goes on after it.
@@ -407,7 +390,7 @@ void find_line_spans(std::string_view line, std::uint32_t index, std::vector<Fie
 
 void append_message_spans(std::string_view message, std::vector<FieldSpan>& out) {
     const std::size_t from = out.size();
-    SpanFinder(message, std::nullopt, 0, out).find(classify_view(message));
+    SpanFinder(message, std::nullopt, 0, out).find(classify(message));
     sort_spans(out, from);
 }
 
@@ -433,8 +416,7 @@ std::vector<FieldSpan> entry_spans(const LogEntry& entry) {
 
 void collect_entry_spans(const LogEntry& entry, std::vector<FieldSpan>& out, SpanMemo& memo) {
     const std::string_view message = entry.message;
-    SpanFinder(message, std::nullopt, 0, out, &memo)
-        .find(view_of(message, entry.classification.category()));
+    SpanFinder(message, std::nullopt, 0, out, &memo).find(entry.classification);
     std::uint32_t index = 0;
     for (std::string_view line : entry.attached) find_line_spans(line, index++, out, &memo);
 }

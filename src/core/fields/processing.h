@@ -4,16 +4,9 @@
 #include <optional>
 #include <string_view>
 
+#include "core/text/text_range.h"
+
 namespace tessly::core {
-
-// A byte range [start, end) of a text.
-struct TextRange {
-    std::size_t start = 0;
-    std::size_t end = 0;
-
-    std::string_view of(std::string_view text) const { return text.substr(start, end - start); }
-    bool operator==(const TextRange&) const = default;
-};
 
 // The dialplan's "Processing" line, e.g.
 //   Processing Bob Smith <1000>->1001 in context default

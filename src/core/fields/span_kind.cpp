@@ -4,29 +4,27 @@
 
 #include "core/domain/channel_variable.h"
 #include "core/text/ascii.h"
+#include "core/text/enum_names.h"
 
 namespace tessly::core {
 
+namespace {
+
+constexpr auto kNames = enum_names<SpanKind>({
+    {SpanKind::ChannelName, "channel-name"},
+    {SpanKind::CallerIdName, "caller-id-name"},
+    {SpanKind::CallerIdNumber, "caller-id-number"},
+    {SpanKind::DestinationNumber, "destination-number"},
+    {SpanKind::CallId, "call-id"},
+    {SpanKind::IpAddr, "ip-addr"},
+    {SpanKind::VariableValue, "variable-value"},
+    {SpanKind::Uuid, "uuid"},
+});
+
+}  // namespace
+
 std::string_view span_kind_name(SpanKind kind) {
-    switch (kind) {
-        case SpanKind::ChannelName:
-            return "channel-name";
-        case SpanKind::CallerIdName:
-            return "caller-id-name";
-        case SpanKind::CallerIdNumber:
-            return "caller-id-number";
-        case SpanKind::DestinationNumber:
-            return "destination-number";
-        case SpanKind::CallId:
-            return "call-id";
-        case SpanKind::IpAddr:
-            return "ip-addr";
-        case SpanKind::VariableValue:
-            return "variable-value";
-        case SpanKind::Uuid:
-            return "uuid";
-    }
-    return "variable-value";
+    return kNames.name(kind);
 }
 
 int span_kind_rank(SpanKind kind) {
@@ -55,8 +53,7 @@ int span_kind_rank(SpanKind kind) {
 // those seven rather than looked up among every known variable (this runs for
 // each dialplan condition and variable line --stats reads).
 SpanKind variable_span_kind(std::string_view name) {
-    constexpr std::string_view kPrefix = "variable_";
-    if (name.size() > 8 && name.starts_with(kPrefix)) name.remove_prefix(kPrefix.size());
+    name = strip_variable_prefix(name);
     constexpr std::pair<ChannelVariable, SpanKind> kOwnKinds[] = {
         {ChannelVariable::caller_id_name, SpanKind::CallerIdName},
         {ChannelVariable::effective_caller_id_name, SpanKind::CallerIdName},

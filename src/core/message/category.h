@@ -5,6 +5,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/text/enum_names.h"
+
 namespace tessly::core {
 
 // What a FreeSWITCH message is about. The codes are stable: they order summaries and index
@@ -31,13 +33,40 @@ enum class Category : std::uint8_t {
 
 inline constexpr std::size_t kCategoryCount = 16;
 
-// Every category in code order.
-std::array<Category, kCategoryCount> all_categories();
+// The names users type after `--category` and summaries show.
+inline constexpr auto kCategoryNames = enum_names<Category>({
+    {Category::Execute, "execute"},
+    {Category::Dialplan, "dialplan"},
+    {Category::ChannelData, "channel-data"},
+    {Category::ChannelField, "channel-field"},
+    {Category::Variable, "variable"},
+    {Category::SdpMarker, "sdp-marker"},
+    {Category::StateChange, "state-change"},
+    {Category::CodecNegotiation, "codec-negotiation"},
+    {Category::Media, "media"},
+    {Category::ChannelLifecycle, "channel-lifecycle"},
+    {Category::SipInvite, "sip-invite"},
+    {Category::EventSocket, "event-socket"},
+    {Category::Dtmf, "dtmf"},
+    {Category::General, "general"},
+    {Category::FileChange, "file-change"},
+    {Category::DateChange, "date-change"},
+});
+static_assert(kCategoryNames.entries().size() == kCategoryCount);
 
-// The name users type after `--category` ("execute", "channel-data", ...).
-std::string_view category_name(Category category);
+// Every category in code order.
+constexpr std::array<Category, kCategoryCount> all_categories() {
+    return kCategoryNames.values();
+}
+
+// "execute", "channel-data", ...
+constexpr std::string_view category_name(Category category) {
+    return kCategoryNames.name(category);
+}
 
 // Exact, case-sensitive lookup of a category name.
-std::optional<Category> parse_category(std::string_view name);
+constexpr std::optional<Category> parse_category(std::string_view name) {
+    return kCategoryNames.parse(name);
+}
 
 }  // namespace tessly::core

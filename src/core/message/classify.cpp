@@ -3,8 +3,10 @@
 #include <cstring>
 #include <string>
 
+#include "core/domain/channel_variable.h"
 #include "core/message/prefix_set.h"
 #include "core/message/shapes.h"
+#include "core/text/block_scan.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -151,14 +153,9 @@ Markers scan_markers(std::string_view m) {
                 check_candidate(m, at + static_cast<std::size_t>(__builtin_ctz(mask)), mk);
                 mask &= mask - 1;
             }
+            return false;  // every block is examined
         };
-        std::size_t i = 0;
-        for (; i + 16 <= n; i += 16) check(i, candidates(i));
-        if (i < n) {
-            // The last block overlaps the one before; its first bytes were already examined.
-            const std::size_t at = n - 16;
-            check(at, candidates(at) & (0xffffu << (i - at)));
-        }
+        scan_blocks<16>(0, n, candidates, check);
         return mk;
     }
 #endif
@@ -168,78 +165,50 @@ Markers scan_markers(std::string_view m) {
     return mk;
 }
 
-MessageView of(Category category) {
-    MessageView v;
-    v.category = category;
-    return v;
+// The pieces of `m` a payload names, as ranges of `m`.
+TextRange in(std::string_view m, std::string_view part) {
+    return range_in(m, part);
 }
 
-MessageView with_text(Category category, std::string_view text) {
-    MessageView v = of(category);
-    v.text = text;
-    return v;
+MessageKind with_text(Category category, std::string_view m, std::string_view text) {
+    const TextRange range = in(m, text);
+    switch (category) {
+        case Category::StateChange:
+            return {StateChangePayload{range}};
+        case Category::Media:
+            return {MediaPayload{range}};
+        case Category::EventSocket:
+            return {EventSocketPayload{range}};
+        default:
+            return {ChannelLifecyclePayload{range}};
+    }
 }
 
-MessageView dialplan(std::string_view channel, std::string_view text) {
-    MessageView v = with_text(Category::Dialplan, text);
-    v.channel = channel;
-    return v;
+MessageKind dialplan(std::string_view m, std::string_view channel, std::string_view text) {
+    return {DialplanPayload{in(m, channel), in(m, text)}};
 }
 
-MessageView variable(const VariableShape& shape) {
-    MessageView v = of(Category::Variable);
-    v.name = shape.name;
-    v.value = shape.value;
-    v.name_is_bare = shape.named;
-    return v;
+MessageKind variable(std::string_view m, const VariableShape& shape) {
+    return {VariablePayload{in(m, shape.name), in(m, shape.value), shape.named}};
 }
 
-MessageView field(Category category, const FieldShape& shape) {
-    MessageView v = of(category);
-    v.name = shape.name;
-    v.value = shape.value;
-    return v;
-}
-
-MessageView execute(std::string_view m) {
+MessageKind execute(std::string_view m) {
     const ExecuteShape shape = execute_shape(m);
-    MessageView v = of(Category::Execute);
-    v.channel = shape.channel;
-    v.application = shape.application;
-    v.arguments = shape.arguments;
-    v.depth = shape.depth;
-    return v;
+    return {ExecutePayload{in(m, shape.channel), in(m, shape.application), in(m, shape.arguments),
+                           shape.depth}};
 }
 
-std::optional<MessageView> dtmf(std::string_view m) {
+std::optional<MessageKind> dtmf(std::string_view m) {
     const auto shape = dtmf_shape(m);
     if (!shape) return std::nullopt;
-    MessageView v = of(Category::Dtmf);
-    v.dtmf_source = shape->source;
-    v.digit = shape->digit;
-    v.duration_ms = shape->duration_ms;
-    return v;
+    return MessageKind{DtmfPayload{shape->source, shape->digit, shape->duration_ms}};
 }
 
-MessageView sdp_marker(SdpDirection direction) {
-    MessageView v = of(Category::SdpMarker);
-    v.direction = direction;
-    return v;
-}
-
-MessageView codec(MediaKind media) {
-    MessageView v = of(Category::CodecNegotiation);
-    v.media = media;
-    return v;
-}
-
-MessageView sip_invite(const ChannelPrefixShape& prefix) {
+MessageKind sip_invite(std::string_view m, const ChannelPrefixShape& prefix) {
     const SipInviteShape shape = sip_invite_shape(prefix.channel, prefix.rest);
-    MessageView v = of(Category::SipInvite);
-    v.profile = shape.profile;
-    v.call_id = shape.call_id;
-    v.sending = shape.sending;
-    return v;
+    std::optional<TextRange> call_id;
+    if (shape.call_id) call_id = in(m, *shape.call_id);
+    return {SipInvitePayload{in(m, shape.profile), call_id, shape.sending}};
 }
 
 std::optional<SdpDirection> sdp_direction(std::string_view m, const Markers& mk) {
@@ -258,19 +227,19 @@ std::optional<SdpDirection> sdp_direction(std::string_view m, const Markers& mk)
 }
 
 // A message that begins with a channel name: what the channel is doing.
-MessageView channel_event(const ChannelPrefixShape& prefix) {
+MessageKind channel_event(std::string_view m, const ChannelPrefixShape& prefix) {
     const std::string_view r = prefix.rest;
     if (r.starts_with("receiving invite") || r.starts_with("sending invite")) {
-        return sip_invite(prefix);
+        return sip_invite(m, prefix);
     }
     if (r.starts_with("EXPORTING[") || r.starts_with("setting variable [")) {
-        if (auto shape = assignment_shape(r)) return variable(*shape);
+        if (auto shape = assignment_shape(r)) return variable(m, *shape);
     }
     if (r.starts_with("SOFIA ") || r.starts_with("Standard ") || r.starts_with("RTC ")) {
-        return with_text(Category::StateChange, r);
+        return with_text(Category::StateChange, m, r);
     }
-    if (kMediaPrefixes.any_prefix_of(r)) return with_text(Category::Media, r);
-    return with_text(Category::ChannelLifecycle, r);
+    if (kMediaPrefixes.any_prefix_of(r)) return with_text(Category::Media, m, r);
+    return with_text(Category::ChannelLifecycle, m, r);
 }
 
 // "Name-With-Hyphen: value": a CHANNEL_DATA field line.
@@ -286,7 +255,7 @@ std::optional<FieldShape> channel_field(std::string_view m) {
 
 }  // namespace
 
-MessageView classify_view(std::string_view m) {
+MessageKind classify(std::string_view m) {
     const char c = m.empty() ? '\0' : m.front();
     // The tests run in this order and the first that holds decides. Each prefix test looks at
     // the first byte before comparing more; the substring tests share one scan.
@@ -297,130 +266,86 @@ MessageView classify_view(std::string_view m) {
     }
     // 2. A DTMF digit (only when the digit and duration read).
     if (c == 'R' || c == 'I') {
-        if (auto v = dtmf(m)) return *v;
+        if (auto kind = dtmf(m)) return *kind;
     }
     // 3. Dialplan or chatplan trace.
     if ((c == 'D' && m.starts_with("Dialplan: ")) || (c == 'C' && m.starts_with("Chatplan: "))) {
         const DialplanShape shape = dialplan_shape(m);
-        return dialplan(shape.channel, shape.text);
+        return dialplan(m, shape.channel, shape.text);
     }
     // 4. "Processing <caller> <number>->... in context <name>".
     if (c == 'P' && m.size() > 10 && m.starts_with("Processing ") &&
         (m.find(" in context ") != npos || m.find("recursive conditions") != npos)) {
-        return dialplan({}, m.substr(11));
+        return dialplan(m, {}, m.substr(11));
     }
 
     const Markers mk = scan_markers(m);
     // 5. A CHANNEL_DATA dump header.
-    if (mk.channel_data) return of(Category::ChannelData);
+    if (mk.channel_data) return {ChannelDataPayload{}};
     // 6. "variable_<name>: <value>".
-    if (c == 'v' && m.starts_with("variable_")) {
-        if (auto shape = field_shape(m)) return field(Category::Variable, *shape);
+    if (c == 'v' && m.starts_with(kVariablePrefix)) {
+        if (auto shape = field_shape(m)) {
+            return {VariablePayload{in(m, shape->name), in(m, shape->value), false}};
+        }
     }
     // 7. A line announcing an SDP body.
-    if (auto direction = sdp_direction(m, mk)) return sdp_marker(*direction);
+    if (auto direction = sdp_direction(m, mk)) return {SdpMarkerPayload{*direction}};
     // 8. Channel or call state change.
-    if (mk.state_change) return with_text(Category::StateChange, m);
+    if (mk.state_change) return with_text(Category::StateChange, m, m);
     // 9. "SET <channel> [name]=[value]" and its siblings.
     if ((c == 'S' && m.starts_with("SET ")) || (c == 'E' && m.starts_with("EXPORT ")) ||
         (c == 'P' && m.starts_with("PUSH ")) || (c == 'U' && m.starts_with("UNSHIFT "))) {
-        if (auto shape = assignment_shape(m)) return variable(*shape);
+        if (auto shape = assignment_shape(m)) return variable(m, *shape);
     }
     // 10. Codec negotiation.
-    if (c == 'A' && m.starts_with("Audio Codec Compare ")) return codec(MediaKind::Audio);
-    if (c == 'V' && m.starts_with("Video Codec Compare ")) return codec(MediaKind::Video);
+    if (c == 'A' && m.starts_with("Audio Codec Compare "))
+        return {CodecNegotiationPayload{MediaKind::Audio}};
+    if (c == 'V' && m.starts_with("Video Codec Compare "))
+        return {CodecNegotiationPayload{MediaKind::Video}};
     // 11. "CoreSession::setVariable(name, value)".
     if (c == 'C' && m.starts_with("CoreSession::setVariable(")) {
-        return variable(set_variable_call_shape(m));
+        return variable(m, set_variable_call_shape(m));
     }
     // 12. "UNSET name".
-    if (c == 'U' && m.starts_with("UNSET ")) return variable(unset_shape(m));
+    if (c == 'U' && m.starts_with("UNSET ")) return variable(m, unset_shape(m));
     // 13. "set variable name=value".
     if (c == 's' && m.starts_with("set variable ")) {
-        if (auto shape = set_variable_shape(m.substr(13))) return variable(*shape);
+        if (auto shape = set_variable_shape(m.substr(13))) return variable(m, *shape);
     }
     // 14. A dialplan transfer.
-    if (c == 'T' && m.starts_with("Transfer ")) return dialplan({}, m);
+    if (c == 'T' && m.starts_with("Transfer ")) return dialplan(m, {}, m);
     // 15. "(<channel>) State <state>" or another parenthesised channel note.
     if (c == '(') {
         return with_text(
-            m.find(") State ") != npos ? Category::StateChange : Category::ChannelLifecycle, m);
+            m.find(") State ") != npos ? Category::StateChange : Category::ChannelLifecycle, m, m);
     }
     // 16. Sofia's own state notes.
-    if (c == 'S' && m.starts_with("SOFIA ")) return with_text(Category::StateChange, m);
+    if (c == 'S' && m.starts_with("SOFIA ")) return with_text(Category::StateChange, m, m);
     // 17. Dialplan condition checks and actions.
     if ((c == 'c' && m.starts_with("checking condition")) ||
         (c == 'a' && m.starts_with("action("))) {
-        return with_text(Category::ChannelLifecycle, m);
+        return with_text(Category::ChannelLifecycle, m, m);
     }
     // 18. Event socket commands.
     if (c == 'E' && m.starts_with("Event Socket Command")) {
-        return with_text(Category::EventSocket, m);
+        return with_text(Category::EventSocket, m, m);
     }
     // 19. Media.
-    if (kMediaPrefixes.any_prefix_of(m)) return with_text(Category::Media, m);
+    if (kMediaPrefixes.any_prefix_of(m)) return with_text(Category::Media, m, m);
     // 20. Channel lifecycle.
     if (kLifecyclePrefixes.any_prefix_of(m) ||
         (c == 'A' && m.starts_with("Application ") && m.find("Requires media") != npos)) {
-        return with_text(Category::ChannelLifecycle, m);
+        return with_text(Category::ChannelLifecycle, m, m);
     }
     // 21. "<channel> <event>".
     if (c == 's' || c == 'l') {
-        if (auto prefix = channel_prefix_shape(m)) return channel_event(*prefix);
+        if (auto prefix = channel_prefix_shape(m)) return channel_event(m, *prefix);
     }
     // 22. "Name-With-Hyphen: value".
-    if (auto shape = channel_field(m)) return field(Category::ChannelField, *shape);
-    // 23. Anything else.
-    return of(Category::General);
-}
-
-MessageKind to_message_kind(const MessageView& v) {
-    auto str = [](std::string_view s) { return std::string(s); };
-    auto variable_name = [&v] {
-        if (!v.name_is_bare) return std::string(v.name);
-        std::string name;
-        name.reserve(9 + v.name.size());
-        name.append("variable_").append(v.name);
-        return name;
-    };
-    switch (v.category) {
-        case Category::Execute:
-            return {ExecutePayload{str(v.channel), str(v.application), str(v.arguments),
-                                   v.depth}};
-        case Category::Dialplan:
-            return {DialplanPayload{str(v.channel), str(v.text)}};
-        case Category::ChannelData:
-            return {ChannelDataPayload{}};
-        case Category::ChannelField:
-            return {ChannelFieldPayload{str(v.name), str(v.value)}};
-        case Category::Variable:
-            return {VariablePayload{variable_name(), str(v.value)}};
-        case Category::SdpMarker:
-            return {SdpMarkerPayload{v.direction}};
-        case Category::StateChange:
-            return {StateChangePayload{str(v.text)}};
-        case Category::CodecNegotiation:
-            return {CodecNegotiationPayload{v.media}};
-        case Category::Media:
-            return {MediaPayload{str(v.text)}};
-        case Category::ChannelLifecycle:
-            return {ChannelLifecyclePayload{str(v.text)}};
-        case Category::SipInvite: {
-            std::optional<std::string> call_id;
-            if (v.call_id) call_id.emplace(*v.call_id);
-            return {SipInvitePayload{str(v.profile), std::move(call_id), v.sending}};
-        }
-        case Category::EventSocket:
-            return {EventSocketPayload{str(v.text)}};
-        case Category::Dtmf:
-            return {DtmfPayload{v.dtmf_source, v.digit, v.duration_ms}};
-        case Category::General:
-            break;
-        case Category::FileChange:
-            return {FileChangePayload{}};
-        case Category::DateChange:
-            return {DateChangePayload{}};
+    if (auto shape = channel_field(m)) {
+        return {ChannelFieldPayload{in(m, shape->name), in(m, shape->value)}};
     }
+    // 23. Anything else.
     return {GeneralPayload{}};
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/text/enum_names.h"
+
 namespace tessly::core {
 
 // Which SDP a marker line announces: FreeSWITCH logs "Local SDP", "Ring SDP" (the SDP sent with
@@ -15,11 +17,31 @@ enum class MediaKind : std::uint8_t { Audio, Video };
 // Where a DTMF digit came from: RFC 2833 events in RTP, the channel's own queue, or SIP INFO.
 enum class DtmfSource : std::uint8_t { Rtp, Channel, SipInfo };
 
-// Display names: "local", "local-ring", "remote", "unknown".
-std::string_view sdp_direction_name(SdpDirection direction);
-// "audio" or "video".
-std::string_view media_kind_name(MediaKind media);
-// "rtp", "channel", "sip-info".
-std::string_view dtmf_source_name(DtmfSource source);
+// The display names.
+inline constexpr auto kSdpDirectionNames = enum_names<SdpDirection>({
+    {SdpDirection::Local, "local"},
+    {SdpDirection::LocalRing, "local-ring"},
+    {SdpDirection::Remote, "remote"},
+    {SdpDirection::Unknown, "unknown"},
+});
+inline constexpr auto kMediaKindNames = enum_names<MediaKind>({
+    {MediaKind::Audio, "audio"},
+    {MediaKind::Video, "video"},
+});
+inline constexpr auto kDtmfSourceNames = enum_names<DtmfSource>({
+    {DtmfSource::Rtp, "rtp"},
+    {DtmfSource::Channel, "channel"},
+    {DtmfSource::SipInfo, "sip-info"},
+});
+
+constexpr std::string_view sdp_direction_name(SdpDirection direction) {
+    return kSdpDirectionNames.name(direction);
+}
+constexpr std::string_view media_kind_name(MediaKind media) {
+    return kMediaKindNames.name(media);
+}
+constexpr std::string_view dtmf_source_name(DtmfSource source) {
+    return kDtmfSourceNames.name(source);
+}
 
 }  // namespace tessly::core

@@ -2,6 +2,8 @@
 
 #include <type_traits>
 
+#include "core/domain/channel_variable.h"
+
 namespace tessly::core {
 
 namespace {
@@ -23,16 +25,26 @@ std::string display_dtmf(const DtmfPayload& p) {
 
 }  // namespace
 
-std::string display(const MessageKind& kind) {
+std::string prefixed_variable_name(const VariablePayload& variable, std::string_view message) {
+    const std::string_view name = variable.name.of(message);
+    return variable.bare ? with_variable_prefix(name) : std::string(name);
+}
+
+std::string_view variable_name(const VariablePayload& variable, std::string_view message) {
+    const std::string_view name = variable.name.of(message);
+    return variable.bare ? name : strip_variable_prefix(name);
+}
+
+std::string display(const MessageKind& kind, std::string_view message) {
     return std::visit(
-        [&kind](const auto& p) -> std::string {
+        [&](const auto& p) -> std::string {
             using T = std::decay_t<decltype(p)>;
             if constexpr (std::is_same_v<T, ExecutePayload>) {
-                return wrap("execute", p.application);
+                return wrap("execute", p.application.of(message));
             } else if constexpr (std::is_same_v<T, ChannelFieldPayload>) {
-                return wrap("field", p.name);
+                return wrap("field", p.name.of(message));
             } else if constexpr (std::is_same_v<T, VariablePayload>) {
-                return wrap("var", p.name);
+                return wrap("var", prefixed_variable_name(p, message));
             } else if constexpr (std::is_same_v<T, SdpMarkerPayload>) {
                 return wrap("sdp", sdp_direction_name(p.direction));
             } else if constexpr (std::is_same_v<T, CodecNegotiationPayload>) {

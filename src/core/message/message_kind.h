@@ -3,28 +3,33 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/message/category.h"
 #include "core/message/media_types.h"
+#include "core/text/text_range.h"
 
 namespace tessly::core {
 
-// Payloads of a classified message, one per category, in category order. All texts are owned.
+// Payloads of a classified message, one per category, in category order. The texts a payload
+// names are ranges of the classified message: a classification is only read together with its
+// message (a `LogEntry` holds both), and so costs no allocation for the millions of entries of
+// a log.
 
 // "EXECUTE [depth=0] sofia/internal/1000@10.0.0.1 set(foo=bar)"
 struct ExecutePayload {
-    std::string channel;
-    std::string application;
-    std::string arguments;
+    TextRange channel;
+    TextRange application;
+    TextRange arguments;
     std::uint32_t depth = 0;
     bool operator==(const ExecutePayload&) const = default;
 };
 
 // "Dialplan: sofia/internal/1000 parsing [default->x] ...", "Processing ...", "Transfer ...".
 struct DialplanPayload {
-    std::string channel;  // may be empty
-    std::string text;
+    TextRange channel;  // may be empty
+    TextRange text;
     bool operator==(const DialplanPayload&) const = default;
 };
 
@@ -34,18 +39,26 @@ struct ChannelDataPayload {
 
 // A CHANNEL_DATA field line such as "Channel-State: [CS_EXECUTE]".
 struct ChannelFieldPayload {
-    std::string name;
-    std::string value;
+    TextRange name;
+    TextRange value;
     bool operator==(const ChannelFieldPayload&) const = default;
 };
 
-// A channel variable; the name carries the "variable_" prefix (or is empty for a
-// CoreSession::setVariable call FreeSWITCH printed without a name).
+// A channel variable. Variable lines name it with FreeSWITCH's "variable_" prefix; where it is
+// set (SET, EXPORT, UNSET, "set variable", CoreSession::setVariable) it is named without, and
+// `bare` is set. A setVariable call printed without a name has an empty name and is not bare.
 struct VariablePayload {
-    std::string name;
-    std::string value;
+    TextRange name;
+    TextRange value;
+    bool bare = false;
     bool operator==(const VariablePayload&) const = default;
 };
+
+// The variable's name with its "variable_" prefix, as CHANNEL_DATA dumps write it:
+// "variable_foo" (empty for the nameless setVariable call).
+std::string prefixed_variable_name(const VariablePayload& variable, std::string_view message);
+// The variable's name without the prefix, as FreeSWITCH's API names it: "foo".
+std::string_view variable_name(const VariablePayload& variable, std::string_view message);
 
 struct SdpMarkerPayload {
     SdpDirection direction = SdpDirection::Unknown;
@@ -53,7 +66,7 @@ struct SdpMarkerPayload {
 };
 
 struct StateChangePayload {
-    std::string text;
+    TextRange text;
     bool operator==(const StateChangePayload&) const = default;
 };
 
@@ -63,25 +76,25 @@ struct CodecNegotiationPayload {
 };
 
 struct MediaPayload {
-    std::string text;
+    TextRange text;
     bool operator==(const MediaPayload&) const = default;
 };
 
 struct ChannelLifecyclePayload {
-    std::string text;
+    TextRange text;
     bool operator==(const ChannelLifecyclePayload&) const = default;
 };
 
 // "sofia/internal/1000@x receiving invite from ... call-id: abc"
 struct SipInvitePayload {
-    std::string profile;
-    std::optional<std::string> call_id;
+    TextRange profile;
+    std::optional<TextRange> call_id;
     bool sending = false;  // false: receiving
     bool operator==(const SipInvitePayload&) const = default;
 };
 
 struct EventSocketPayload {
-    std::string text;
+    TextRange text;
     bool operator==(const EventSocketPayload&) const = default;
 };
 
@@ -117,11 +130,14 @@ struct MessageKind {
 
     Category category() const { return static_cast<Category>(payload.index()); }
 
-    // The payload if it is of type T, else null.
+    // The payload if it is of type T, else null. Not of a temporary, which would leave the
+    // pointer dangling.
     template <typename T>
-    const T* get() const {
+    const T* get() const& {
         return std::get_if<T>(&payload);
     }
+    template <typename T>
+    const T* get() const&& = delete;
 
     bool operator==(const MessageKind&) const = default;
 };
@@ -130,8 +146,8 @@ inline Category category(const MessageKind& kind) {
     return kind.category();
 }
 
-// The short text the printer shows in brackets: "execute(set)", "var(variable_x)",
-// "sdp(remote)", "dtmf(rtp:5:100ms)", "general", ...
-std::string display(const MessageKind& kind);
+// The short text the printer shows in brackets for `kind`, the classification of `message`:
+// "execute(set)", "var(variable_x)", "sdp(remote)", "dtmf(rtp:5:100ms)", "general", ...
+std::string display(const MessageKind& kind, std::string_view message);
 
 }  // namespace tessly::core

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstddef>
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 
 namespace tessly::core {
@@ -41,11 +38,8 @@ class PrefixSet {
     }
 
     static_assert(N < 256);
-    static_assert(std::endian::native == std::endian::little, "prefix words assume little endian");
     std::array<std::string_view, N> sorted_;
     std::array<unsigned char, 257> start_{};
-    std::array<std::uint64_t, N> head_{};
-    std::array<std::uint64_t, N> mask_{};
 };
 
 }  // namespace tessly::core

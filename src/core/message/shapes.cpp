@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/domain/channel_variable.h"
 #include "core/text/ascii.h"
 #include "core/text/unsigned_number.h"
 
@@ -63,10 +64,7 @@ std::size_t find_colon_blank(std::string_view text) {
 
 std::string VariableShape::variable_name() const {
     if (!named) return {};
-    std::string out;
-    out.reserve(9 + name.size());
-    out.append("variable_").append(name);
-    return out;
+    return with_variable_prefix(name);
 }
 
 ExecuteShape execute_shape(std::string_view message) {
@@ -254,8 +252,8 @@ std::optional<DtmfShape> dtmf_shape(std::string_view message) {
 }
 
 std::optional<std::string_view> new_channel_shape(std::string_view message) {
-    if (!message.starts_with("New Channel ")) return std::nullopt;
-    const std::string_view rest = message.substr(12);
+    if (!message.starts_with(kNewChannel)) return std::nullopt;
+    const std::string_view rest = message.substr(kNewChannel.size());
     const std::size_t end = rest.rfind(" [");
     if (end == npos || end == 0) return std::nullopt;
     return rest.substr(0, end);

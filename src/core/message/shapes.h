@@ -84,7 +84,9 @@ struct DtmfShape {
 };
 std::optional<DtmfShape> dtmf_shape(std::string_view message);
 
-// "New Channel <name> [<uuid>]": the name runs to the last " [".
+// "New Channel <name> [<uuid>]": FreeSWITCH's first line about a channel. The name runs to the
+// last " ["; a message without one, or with an empty name, gives nothing.
+inline constexpr std::string_view kNewChannel = "New Channel ";
 std::optional<std::string_view> new_channel_shape(std::string_view message);
 // "Hangup <name> [<state>] [<cause>]": the name runs to the first " [".
 std::optional<std::string_view> hangup_shape(std::string_view message);

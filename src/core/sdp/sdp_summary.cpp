@@ -6,6 +6,7 @@
 #include "core/sdp/session_description.h"
 #include "core/sdp/static_payload.h"
 #include "core/text/ascii.h"
+#include "core/text/enum_names.h"
 #include "core/text/unsigned_number.h"
 
 namespace tessly::core {
@@ -13,6 +14,14 @@ namespace tessly::core {
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
+
+// The SDP attributes that set a media stream's direction.
+constexpr auto kDirectionNames = enum_names<MediaDirection>({
+    {MediaDirection::SendRecv, "sendrecv"},
+    {MediaDirection::SendOnly, "sendonly"},
+    {MediaDirection::RecvOnly, "recvonly"},
+    {MediaDirection::Inactive, "inactive"},
+});
 
 // The SDP profiles whose formats are RTP payload type numbers.
 bool is_rtp_profile(std::string_view protocol) {
@@ -29,14 +38,7 @@ bool is_rtp_profile(std::string_view protocol) {
 std::optional<MediaDirection> direction_attribute(const std::vector<SdpAttribute>& attributes) {
     std::optional<MediaDirection> found;
     for (const SdpAttribute& a : attributes) {
-        if (a.name == "sendrecv")
-            found = MediaDirection::SendRecv;
-        else if (a.name == "sendonly")
-            found = MediaDirection::SendOnly;
-        else if (a.name == "recvonly")
-            found = MediaDirection::RecvOnly;
-        else if (a.name == "inactive")
-            found = MediaDirection::Inactive;
+        if (auto direction = kDirectionNames.parse(a.name)) found = direction;
     }
     return found;
 }
@@ -252,17 +254,7 @@ bool is_image(std::string_view media) {
 }  // namespace
 
 std::string_view media_direction_name(MediaDirection direction) {
-    switch (direction) {
-        case MediaDirection::SendRecv:
-            return "sendrecv";
-        case MediaDirection::SendOnly:
-            return "sendonly";
-        case MediaDirection::RecvOnly:
-            return "recvonly";
-        case MediaDirection::Inactive:
-            return "inactive";
-    }
-    return "sendrecv";
+    return kDirectionNames.name(direction);
 }
 
 std::optional<SdpSummary> summarize_sdp(std::string_view text, std::string* error) {

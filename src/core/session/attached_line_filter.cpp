@@ -9,9 +9,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #endif
+
+#include "core/text/block_scan.h"
 
 namespace tessly::core {
 namespace {
@@ -133,7 +135,8 @@ unsigned anchor_mask(const char* p, bool fields_taken) {
 }
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// GCC's target pragma below; clang (the fuzzing build) ignores it, and keeps to SSE2.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #define TESSLY_ATTACHED_AVX2 1
 // The same scan 32 positions at a time, on processors with AVX2 (most x86-64 servers since
 // 2013). The build targets plain x86-64, so this part alone is compiled for AVX2 and is taken
@@ -210,21 +213,18 @@ unsigned anchor_mask32(const char* p, bool fields_taken) {
     return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
 }
 
-// As the 16-byte scan below: whole blocks, then one last block that ends at the line's end
-// and overlaps the one before, then, with pair anchors, the last position alone. The line
-// holds at least one block.
+// As the 16-byte scan below, 32 positions a block, then, with pair anchors, the last position
+// alone. The line holds at least one block.
 bool wide_may_change(std::string_view line, bool fields_taken) {
     const std::size_t n = line.size();
     const std::size_t width = fields_taken ? 32 : 33;
-    auto check = [&](std::size_t at, unsigned mask) {
-        return word_at_any(line, at, mask, fields_taken);
-    };
-    std::size_t i = 0;
-    for (; i + width <= n; i += 32)
-        if (check(i, anchor_mask32(line.data() + i, fields_taken))) return true;
-    const std::size_t at = n - width;
-    const auto unseen = static_cast<unsigned>(~std::uint64_t{0} << (i - at));
-    if (check(at, anchor_mask32(line.data() + at, fields_taken) & unseen)) return true;
+    if (scan_blocks<32>(
+            0, n - width + 32,
+            [&](std::size_t at) { return anchor_mask32(line.data() + at, fields_taken); },
+            [&](std::size_t at, unsigned mask) {
+                return word_at_any(line, at, mask, fields_taken);
+            }))
+        return true;
     return !fields_taken && anchor_at(line, n - 1, false) && word_anchored_at(line, n - 1, false);
 }
 #pragma GCC pop_options
@@ -251,17 +251,14 @@ bool may_change_session(std::string_view line, bool fields_taken, bool wide) {
     // A block reads 16 bytes, or 17 with pair anchors.
     const std::size_t width = fields_taken ? 16 : 17;
     if (n >= width) {
-        auto check = [&](std::size_t at, unsigned mask) {
-            return word_at_any(line, at, mask, fields_taken);
-        };
-        for (; i + width <= n; i += 16)
-            if (check(i, anchor_mask(line.data() + i, fields_taken))) return true;
-        // The last block ends at the line's end and overlaps the one before; its first
-        // positions were already examined.
-        const std::size_t at = n - width;
-        if (check(at, anchor_mask(line.data() + at, fields_taken) & (0xffffu << (i - at))))
+        const std::size_t end = n - width + 16;  // the positions a block can start from
+        if (scan_blocks<16>(
+                0, end, [&](std::size_t at) { return anchor_mask(line.data() + at, fields_taken); },
+                [&](std::size_t at, unsigned mask) {
+                    return word_at_any(line, at, mask, fields_taken);
+                }))
             return true;
-        i = at + 16;  // without pair anchors this is the end; with them, one position is left
+        i = end;  // without pair anchors this is the end; with them, one position is left
     }
 #endif
     for (; i < n; ++i)

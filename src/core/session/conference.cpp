@@ -42,8 +42,8 @@ ConferenceEvent conference_event(const LogEntry& entry) {
     const std::string_view message = entry.message;
     if (message.starts_with("Channel leaving conference")) return ConferenceLeave{};
     if (const auto* execute = entry.classification.get<ExecutePayload>();
-        execute && execute->application == "conference") {
-        if (auto join = parse_conference_data(execute->arguments)) return *join;
+        execute && execute->application.of(message) == "conference") {
+        if (auto join = parse_conference_data(execute->arguments.of(message))) return *join;
         return {};
     }
     // "Transfer sofia/internal/1000@x to XML[conference:3000@default@pbx]" is
@@ -104,7 +104,6 @@ void conference_step(const ConferenceIndex& index, std::string_view uuid, Sessio
                      const LogEntry& entry) {
     const ConferenceEvent event = conference_event(entry);
     if (std::holds_alternative<ConferenceLeave>(event)) {
-        if (state.conference) before_indexed_change(state);
         state.conference.reset();
         state.left_conference = true;
         return;
@@ -128,7 +127,6 @@ void conference_step(const ConferenceIndex& index, std::string_view uuid, Sessio
         if (join->profile) state.conference->profile = std::move(join->profile);
     } else {
         const auto id = index.conference_id_for(join->name);
-        before_indexed_change(state);
         state.conference =
             ConferenceMembership{std::move(join->name), id ? std::string(*id) : std::string(uuid),
                                  std::move(join->profile), std::nullopt, std::nullopt};

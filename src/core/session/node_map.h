@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <tuple>
 #include <utility>
@@ -74,7 +74,7 @@ class NodeMap {
 
     // Removes `entry`, an entry of this map.
     void erase(value_type* entry) {
-        std::size_t hole = home(text_hash(entry->first.view()));
+        std::size_t hole = home(text_hash(entry->first.text()));
         while (slots_[hole].entry != entry) hole = next(hole);
         // Later slots of the same run move back into the hole unless that would put them
         // before their home, so that no probe meets a gap before the entry it seeks.

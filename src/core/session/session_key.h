@@ -14,11 +14,11 @@ namespace tessly::core {
 class SessionKey {
   public:
     explicit SessionKey(std::string_view text) { assign(text); }
-    SessionKey(const SessionKey& other) { assign(other.view()); }
+    SessionKey(const SessionKey& other) { assign(other.text()); }
     SessionKey& operator=(const SessionKey& other) {
         if (this != &other) {
             release();
-            assign(other.view());
+            assign(other.text());
         }
         return *this;
     }
@@ -27,13 +27,13 @@ class SessionKey {
     // Whether the key is `text`: a UUID is compared in place, at its known length.
     bool equals(std::string_view text) const {
         const auto size = static_cast<std::uint8_t>(bytes_[kInPlace]);
-        if (size == kOnHeap) return view() == text;
+        if (size == kOnHeap) return this->text() == text;
         if (size != text.size()) return false;
         if (size == kUuidSize) return std::memcmp(bytes_, text.data(), kUuidSize) == 0;
         return std::memcmp(bytes_, text.data(), size) == 0;
     }
 
-    std::string_view view() const {
+    std::string_view text() const {
         const auto size = static_cast<std::uint8_t>(bytes_[kInPlace]);
         if (size != kOnHeap) return {bytes_, size};
         Heap heap;

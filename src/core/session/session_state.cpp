@@ -4,19 +4,19 @@
 #include <array>
 #include <cstring>
 
+#include "core/domain/channel_variable.h"
 #include "core/domain/dial_string.h"
 #include "core/entry/log_entry.h"
 #include "core/fields/processing.h"
 #include "core/line.h"
 #include "core/message/classify.h"
+#include "core/message/shapes.h"
 #include "core/session/attached_line_filter.h"
 #include "core/text/ascii.h"
 #include "core/text/unsigned_number.h"
 
 namespace tessly::core {
 namespace {
-
-constexpr std::string_view kVariablePrefix = "variable_";
 
 // Variables read after the fact: conference membership, and the monitor's
 // fallbacks for direction, caller and callee.
@@ -25,12 +25,6 @@ constexpr std::array<std::string_view, 6> kTrackedVariables = {
     "direction",       "sip_from_user",        "sip_to_user",
 };
 static_assert(kTrackedVariables.size() <= 8, "SessionVariables keeps one bit per variable");
-
-// CHANNEL_DATA and variable lines name variables with FreeSWITCH's
-// "variable_" prefix; set and export do not.
-std::string_view without_variable_prefix(std::string_view name) {
-    return name.size() > 8 && name.starts_with(kVariablePrefix) ? name.substr(9) : name;
-}
 
 void store_variable(SessionState& state, std::string_view name, std::string_view value) {
     // Setting conference_name again, to any value, re-arms it after a leave.
@@ -73,16 +67,9 @@ std::size_t find_word(std::string_view text, std::string_view word, std::size_t 
 
 void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry& entry,
                      std::vector<EntryWarning>& warnings) {
-    constexpr std::string_view kNewChannel = "New Channel ";
-    if (text.starts_with(kNewChannel)) {
-        // "New Channel sofia/internal/1000@10.0.0.1 [6a1c...]": the name runs
-        // up to the last " [".
-        const auto bracket = text.rfind(" [");
-        if (bracket != std::string_view::npos && bracket >= kNewChannel.size() &&
-            !state.channel_name) {
-            before_indexed_change(state);
-            set_text(state.channel_name,
-                     text.substr(kNewChannel.size(), bracket - kNewChannel.size()));
+    if (!state.channel_name) {
+        if (auto name = new_channel_shape(text)) {
+            set_text(state.channel_name, *name);
         }
     }
     if (text.find("Hangup ") != std::string_view::npos) {
@@ -100,14 +87,15 @@ void apply_lifecycle(SessionState& state, std::string_view text, const LogEntry&
         set_text(state.answered_at, entry.timestamp);
 }
 
-void apply_execute(SessionState& state, const MessageView& m) {
-    if (m.application == "set" || m.application == "export") {
-        const auto eq = m.arguments.find('=');
+void apply_execute(SessionState& state, const ExecutePayload& p, std::string_view message) {
+    const std::string_view application = p.application.of(message);
+    const std::string_view arguments = p.arguments.of(message);
+    if (application == "set" || application == "export") {
+        const auto eq = arguments.find('=');
         if (eq != std::string_view::npos)
-            store_variable(state, m.arguments.substr(0, eq), m.arguments.substr(eq + 1));
-    } else if (m.application == "bridge") {
-        if (auto bridge = parse_bridge_data(m.arguments)) {
-            before_indexed_change(state);
+            store_variable(state, arguments.substr(0, eq), arguments.substr(eq + 1));
+    } else if (application == "bridge") {
+        if (auto bridge = parse_bridge_data(arguments)) {
             if (bridge->origination_uuid) state.other_leg = std::move(bridge->origination_uuid);
             state.bridge_target = std::move(bridge->target);
         }
@@ -145,9 +133,6 @@ void apply_running_state(SessionState& state, std::string_view text,
         warnings.push_back(EntryWarning::unreadable_value(UnreadableKind::ChannelState, name));
         return;
     }
-    // Mostly the " -> " line just before has set it already.
-    if (state.channel_state == parsed) return;
-    before_indexed_change(state, IndexedChange::Liveness);
     state.channel_state = parsed;
 }
 
@@ -156,7 +141,6 @@ void apply_state_change(SessionState& state, std::string_view text,
     const auto arrow = find_word(text, " -> ", 2);
     if (arrow == std::string_view::npos) return apply_running_state(state, text, warnings);
     const auto next = trim_ascii(text.substr(arrow + 4));
-    before_indexed_change(state, IndexedChange::Liveness);
     if (text.find("Callstate Change") != std::string_view::npos)
         set_parsed(state.call_state, next, parse_call_state, UnreadableKind::CallState, warnings);
     else
@@ -164,28 +148,34 @@ void apply_state_change(SessionState& state, std::string_view text,
                    warnings);
 }
 
-void apply_message(SessionState& state, const MessageView& m, const LogEntry& entry,
-                   bool fields_taken, std::vector<EntryWarning>& warnings) {
-    switch (m.category) {
+// `kind` is the classification of `message`.
+void apply_message(SessionState& state, const MessageKind& kind, std::string_view message,
+                   const LogEntry& entry, bool fields_taken, std::vector<EntryWarning>& warnings) {
+    switch (kind.category()) {
         case Category::ChannelLifecycle:
-            apply_lifecycle(state, m.text, entry, warnings);
+            apply_lifecycle(state, kind.get<ChannelLifecyclePayload>()->text.of(message), entry,
+                            warnings);
             break;
         case Category::Execute:
-            apply_execute(state, m);
+            apply_execute(state, *kind.get<ExecutePayload>(), message);
             break;
         case Category::Dialplan:
-            apply_dialplan(state, m.text);
+            apply_dialplan(state, kind.get<DialplanPayload>()->text.of(message));
             break;
         case Category::ChannelField:
-            if (!fields_taken) apply_field(state, m.name, m.value, warnings);
+            if (!fields_taken) {
+                const auto& field = *kind.get<ChannelFieldPayload>();
+                apply_field(state, field.name.of(message), field.value.of(message), warnings);
+            }
             break;
         case Category::Variable:
-            if (!fields_taken)
-                store_variable(state, m.name_is_bare ? m.name : without_variable_prefix(m.name),
-                               m.value);
+            if (!fields_taken) {
+                const auto& variable = *kind.get<VariablePayload>();
+                store_variable(state, variable_name(variable, message), variable.value.of(message));
+            }
             break;
         case Category::StateChange:
-            apply_state_change(state, m.text, warnings);
+            apply_state_change(state, kind.get<StateChangePayload>()->text.of(message), warnings);
             break;
         default:
             break;
@@ -205,37 +195,7 @@ void apply_rename(SessionState& state, std::string_view message) {
     const auto names = message.substr(kRename.size(), bracket - kRename.size());
     const auto arrow = names.rfind("->");
     if (arrow == std::string_view::npos || arrow + 2 == names.size()) return;
-    before_indexed_change(state);
     set_text(state.channel_name, names.substr(arrow + 2));
-}
-
-// The entry's own classification in the form step 2 reads: views into its payload, so the
-// primary message is not classified a second time.
-MessageView view_of(const MessageKind& kind) {
-    MessageView m;
-    m.category = kind.category();
-    if (const auto* execute = kind.get<ExecutePayload>()) {
-        m.channel = execute->channel;
-        m.application = execute->application;
-        m.arguments = execute->arguments;
-        m.depth = execute->depth;
-    } else if (const auto* dialplan = kind.get<DialplanPayload>()) {
-        m.channel = dialplan->channel;
-        m.text = dialplan->text;
-    } else if (const auto* field = kind.get<ChannelFieldPayload>()) {
-        m.name = field->name;
-        m.value = field->value;
-    } else if (const auto* variable = kind.get<VariablePayload>()) {
-        m.name = variable->name;  // with its "variable_" prefix
-        m.value = variable->value;
-    } else if (const auto* state_change = kind.get<StateChangePayload>()) {
-        m.text = state_change->text;
-    } else if (const auto* media = kind.get<MediaPayload>()) {
-        m.text = media->text;
-    } else if (const auto* lifecycle = kind.get<ChannelLifecyclePayload>()) {
-        m.text = lifecycle->text;
-    }
-    return m;
 }
 
 // --- step 3: "Processing 1000 <1000>->1001 in context default" -------------
@@ -376,17 +336,14 @@ std::optional<std::string_view> SessionVariables::get(std::string_view name) con
 void apply_field(SessionState& state, std::string_view name, std::string_view value,
                  std::vector<EntryWarning>& warnings) {
     if (name == "Channel-Name") {
-        before_indexed_change(state);
         set_text(state.channel_name, value);
     } else if (name == "Channel-State") {
-        before_indexed_change(state, IndexedChange::Liveness);
         set_parsed(state.channel_state, value, parse_channel_state, UnreadableKind::ChannelState,
                    warnings);
     } else if (name == "Call-Direction") {
         set_parsed(state.direction, value, parse_call_direction, UnreadableKind::CallDirection,
                    warnings);
     } else if (name == "Other-Leg-Unique-ID") {
-        before_indexed_change(state);
         set_text(state.other_leg, value);
     } else if (name == "Caller-Caller-ID-Name") {
         set_text(state.caller_id_name, value);
@@ -406,12 +363,11 @@ std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry
         for (const auto& [name, value] : channel_data->fields)
             apply_field(state, name, value, warnings);
         for (const auto& [name, value] : channel_data->variables)
-            store_variable(state, without_variable_prefix(name), value);
+            store_variable(state, strip_variable_prefix(name), value);
     }
 
     // 2 and 3. The message itself.
-    const MessageView message = view_of(entry.classification);
-    apply_message(state, message, entry, false, warnings);
+    apply_message(state, entry.classification, entry.message, entry, false, warnings);
     apply_rename(state, entry.message);
     apply_processing(state, entry.message);
 
@@ -419,9 +375,10 @@ std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry
     if (entry.block)
         if (const auto* negotiation = std::get_if<CodecNegotiationBlock>(&*entry.block))
             apply_negotiation(state, *negotiation);
-    if (message.category == Category::Media) {
-        apply_read_codec(state, message.text);
-        apply_current_codec(state, message.text);
+    if (const auto* media = entry.classification.get<MediaPayload>()) {
+        const std::string_view text = media->text.of(entry.message);
+        apply_read_codec(state, text);
+        apply_current_codec(state, text);
     }
 
     // 5. Attached lines: multi-line records FreeSWITCH wrote under one
@@ -438,7 +395,7 @@ std::vector<EntryWarning> apply_entry(SessionState& state, const LogEntry& entry
 void apply_attached_line(SessionState& state, std::string_view line, const LogEntry& entry,
                          bool fields_taken, std::vector<EntryWarning>& warnings) {
     const LogLine parsed = parse_line(line);
-    apply_message(state, classify_view(parsed.message), entry, fields_taken, warnings);
+    apply_message(state, classify(parsed.message), parsed.message, entry, fields_taken, warnings);
     apply_processing(state, parsed.message);
 }
 

@@ -80,40 +80,14 @@ struct SessionView {
     bool operator==(const SessionView&) const = default;
 };
 
-struct SessionState;
-
-// Which indexed fields a change touches: the keys the tracker files a session
-// under (channel_name, bridge_target, other_leg, conference), or only what
-// decides whether it has ended (call_state, channel_state).
-enum class IndexedChange : std::uint8_t { Keys, Liveness };
-
-// Told before a change to a field the session tracker indexes, so that it can
-// note the old values first and leave its indices alone when an entry changes
-// none of them.
-class IndexedFieldsWatcher {
-  public:
-    virtual void before_indexed_change(const SessionState& state, IndexedChange change) = 0;
-
-  protected:
-    ~IndexedFieldsWatcher() = default;
-};
-
 // What the log has said so far about one channel (one call leg).
 struct SessionState : SessionView {
     // Set by "Channel leaving conference": the conference_name variable a
     // channel still carries then no longer puts it back into the conference.
     // (First, so that it fits in the padding at the end of the view.)
     bool left_conference = false;
-    // Set by the tracker while it applies an entry to this session; null otherwise.
-    IndexedFieldsWatcher* watcher = nullptr;
     SessionVariables variables;
 };
-
-// To be called before changing an indexed field of `state`.
-inline void before_indexed_change(const SessionState& state,
-                                  IndexedChange change = IndexedChange::Keys) {
-    if (state.watcher) state.watcher->before_indexed_change(state, change);
-}
 
 // Folds one entry of the channel into its state; returns the warnings for
 // values that could not be read (states, direction, hangup cause).

@@ -2,22 +2,18 @@
 
 #include <cassert>
 
+#include "core/message/shapes.h"
 #include "core/text/ascii.h"
 
 namespace tessly::core {
 namespace {
 
-// "New Channel sofia/internal/1000@10.0.0.1 [6a1c...]": the name up to the
-// last " [", as the session state takes it.
+// "New Channel sofia/internal/1000@10.0.0.1 [6a1c...]": the channel's name, as the session
+// state takes it.
 std::optional<std::string_view> new_channel_name(const LogEntry& entry) {
-    if (entry.classification.category() != Category::ChannelLifecycle) return std::nullopt;
     const auto* lifecycle = entry.classification.get<ChannelLifecyclePayload>();
-    constexpr std::string_view kNewChannel = "New Channel ";
-    if (!lifecycle || !lifecycle->text.starts_with(kNewChannel)) return std::nullopt;
-    const std::string_view text = lifecycle->text;
-    const auto bracket = text.rfind(" [");
-    if (bracket == std::string_view::npos || bracket < kNewChannel.size()) return std::nullopt;
-    return text.substr(kNewChannel.size(), bracket - kNewChannel.size());
+    if (!lifecycle) return std::nullopt;
+    return new_channel_shape(lifecycle->text.of(entry.message));
 }
 
 // loopback/X-b pairs with loopback/X-a: FreeSWITCH's loopback endpoint
@@ -89,17 +85,21 @@ std::optional<std::string_view> SessionTracker::Indexed::Text::get() const {
     return std::string_view(text);
 }
 
-void SessionTracker::Indexed::take_keys(const SessionState& s) {
-    channel_name.take(s.channel_name);
-    bridge_target.take(s.bridge_target);
+void SessionTracker::Indexed::take(const SessionState& s) {
     other_leg.take(s.other_leg);
     conference.present = s.conference.has_value();
     if (conference.present) conference.text.assign(s.conference->name);
+    live = !is_ended(s);
 }
 
-void SessionTracker::Indexed::take(const SessionState& s) {
-    take_keys(s);
-    live = !is_ended(s);
+bool SessionTracker::same_keys(const Record& record, const Indexed& before, const SessionState& s) {
+    const auto filed_under = [](const IndexEntry* entry, const std::optional<std::string>& key) {
+        return entry ? key && entry->first.equals(*key) : !key;
+    };
+    return filed_under(record.named, s.channel_name) &&
+           filed_under(record.waiting, s.bridge_target) && before.other_leg == s.other_leg &&
+           before.conference.present == s.conference.has_value() &&
+           (!before.conference.present || before.conference.text == s.conference->name);
 }
 
 SessionTracker::Session* SessionTracker::get_or_create(std::string_view uuid) {
@@ -162,7 +162,7 @@ const SessionTracker::SessionSet* SessionTracker::uuids_waiting_on(std::string_v
 std::optional<std::string_view> SessionTracker::peer_of(std::string_view uuid) const {
     const auto* peer = peers_.find(uuid);
     if (!peer) return std::nullopt;
-    return peer->second->first.view();
+    return peer->second->first.text();
 }
 
 TrackedEntry SessionTracker::track(LogEntry entry) {
@@ -185,31 +185,20 @@ const SessionState* SessionTracker::track_borrowed(LogEntry& entry) {
 SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
     if (!entry.uuid) return nullptr;
     Session& session = entry_session(*entry.uuid);
-    const std::string_view uuid = session.first.view();  // stable: map nodes do not move
+    const std::string_view uuid = session.first.text();  // stable: map nodes do not move
     SessionState& state = writable(session);
-#ifndef NDEBUG
-    // Checks below that an entry that did not announce a change to an indexed field made none.
-    const Indexed unannounced = [&] {
-        Indexed as_was;
-        as_was.take(state);
-        return as_was;
-    }();
-#endif
-    before_.live_taken = before_.keys_taken = false;
-    state.watcher = &before_;
+    before_.take(state);
 
     auto warnings = apply_entry(state, entry);
     conference_step(conferences_, uuid, state, entry);
     // Linking may add sessions (entries do not move when the table grows) and replace this
     // session's record (a copy on write), so the record is read from the node afterwards.
     link_legs(entry, session);
-    const std::shared_ptr<SessionState>& current = session.second.state;
-    state.watcher = nullptr;  // a record replaced by a copy is still held by a view
-    current->watcher = nullptr;
-    if (before_.keys_taken) {
-        reindex(session, before_, *current);
-    } else if (before_.live_taken && before_.live != !is_ended(*current)) {
-        // Only liveness changed, and it did: the keys are as they were.
+    const SessionState& current = *session.second.state;
+    if (!same_keys(session.second, before_, current)) {
+        reindex(session, before_, current);
+    } else if (before_.live != !is_ended(current)) {
+        // Only liveness changed: the keys are as they were.
         set_live(session, !before_.live);
     }
 #ifndef NDEBUG
@@ -217,15 +206,8 @@ SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
     const auto entry_of = [](UuidSets& index, const std::optional<std::string>& key) {
         return key ? index.find(*key) : nullptr;
     };
-    assert(session.second.named == entry_of(names_, current->channel_name));
-    assert(session.second.waiting == entry_of(targets_, current->bridge_target));
-    if (!before_.keys_taken)
-        assert(unannounced.channel_name == current->channel_name &&
-               unannounced.bridge_target == current->bridge_target &&
-               unannounced.other_leg == current->other_leg &&
-               unannounced.conference.present == current->conference.has_value() &&
-               (!current->conference || unannounced.conference.text == current->conference->name));
-    if (!before_.live_taken) assert(unannounced.live == !is_ended(*current));
+    assert(session.second.named == entry_of(names_, current.channel_name));
+    assert(session.second.waiting == entry_of(targets_, current.bridge_target));
 #endif
 
     for (auto& w : warnings) entry.warnings.push_back(std::move(w));
@@ -234,7 +216,7 @@ SessionTracker::Session* SessionTracker::apply(LogEntry& entry) {
 
 void SessionTracker::link_legs(const LogEntry& entry, Session& session) {
     const std::string_view message = entry.message;
-    const std::string_view uuid = session.first.view();
+    const std::string_view uuid = session.first.text();
     // a. The A-leg's originate succeeded: it names the B-leg by UUID or channel.
     constexpr std::string_view kPeer = "Peer UUID: ";
     if (message.find("Originate Resulted in Success") != std::string_view::npos) {
@@ -292,7 +274,7 @@ void SessionTracker::set_peer(std::string_view other_leg, Session* session) {
 
 void SessionTracker::link(Session& a_session, Session& b_session) {
     // Views of the map keys: linking adds and removes no session.
-    const std::string_view a = a_session.first.view(), b = b_session.first.view();
+    const std::string_view a = a_session.first.text(), b = b_session.first.text();
     {
         // Linked already, both ways and in peers: nothing to change (an originate that
         // succeeds after its B-leg was linked by origination_uuid).
@@ -307,13 +289,11 @@ void SessionTracker::link(Session& a_session, Session& b_session) {
             return;
     }
     SessionState& a_state = writable(a_session);
-    before_indexed_change(a_state);
     const auto a_old = std::move(a_state.other_leg);
     a_state.other_leg.emplace(b);
     a_state.bridge_target.reset();
 
     SessionState& b_state = writable(b_session);
-    before_indexed_change(b_state);
     const auto b_old = std::move(b_state.other_leg);
     b_state.other_leg.emplace(a);
 
@@ -332,12 +312,16 @@ void SessionTracker::set_live(Session& session, bool live) {
 }
 
 void SessionTracker::reindex(Session& session, const Indexed& before, const SessionState& after) {
-    const std::string_view uuid = session.first.view();
+    const std::string_view uuid = session.first.text();
     Session* const member = &session;
     const bool live = !is_ended(after);
-    move_member(names_, session.second.named, before.channel_name.get(), before.live,
+    const auto key_of = [](const IndexEntry* entry) -> std::optional<std::string_view> {
+        if (!entry) return std::nullopt;
+        return entry->first.text();
+    };
+    move_member(names_, session.second.named, key_of(session.second.named), before.live,
                 after.channel_name, live, member);
-    move_member(targets_, session.second.waiting, before.bridge_target.get(), before.live,
+    move_member(targets_, session.second.waiting, key_of(session.second.waiting), before.live,
                 after.bridge_target, live, member);
     if (!(before.other_leg == after.other_leg)) {
         const auto old_leg = before.other_leg.get();

@@ -22,6 +22,11 @@ namespace tessly::core {
 // still points to (it copies it first), so a view stays as it was handed out
 // and a consumer that drops each entry before the next costs no copy at all.
 struct TrackedEntry {
+    // A constructor rather than an aggregate, so that std::optional can build one in place
+    // with compilers that do not yet build aggregates from parentheses (clang 14).
+    TrackedEntry(LogEntry&& entry, std::shared_ptr<const SessionView> view)
+        : entry(std::move(entry)), view(std::move(view)) {}
+
     LogEntry entry;
     std::shared_ptr<const SessionView> view;
 };
@@ -91,10 +96,12 @@ class SessionTracker {
     // the key from the entry it lands on.
     using UuidSets = NodeMap<Members>;
 
-    // The fields the indices mirror, as they were before an entry changed them. Taken only
-    // when an entry is about to change one of them (most entries change none), kept in the
-    // tracker and overwritten, so that taking it reuses the strings' storage.
-    struct Indexed final : IndexedFieldsWatcher {
+    // What the indices hold of a session, as it was before an entry was applied: compared with
+    // the session afterwards, so that whatever the entry changed is re-indexed, by whichever
+    // code changed it. The channel name and the bridge target are the keys of the session's
+    // own index entries (`Record::named`, `Record::waiting`) and need no copy; the other leg and
+    // the conference are copied, into storage the tracker keeps and reuses.
+    struct Indexed {
         struct Text {
             std::string text;
             bool present = false;
@@ -102,25 +109,13 @@ class SessionTracker {
             bool operator==(const std::optional<std::string>& value) const;
             std::optional<std::string_view> get() const;
         };
-        Text channel_name;
-        Text bridge_target;
         Text other_leg;
         Text conference;  // the conference's name
         bool live = false;
-        // For the entry being applied: whether `live`, and the keys, were taken.
-        bool live_taken = false;
-        bool keys_taken = false;
         void take(const SessionState& s);
-        void take_keys(const SessionState& s);
-        // Takes what a change is about to touch, before the entry's first change to it. A
-        // state change (the most common) touches only liveness, a flag.
-        void before_indexed_change(const SessionState& s, IndexedChange change) override {
-            if (!live_taken) live = !is_ended(s);
-            live_taken = true;
-            if (change == IndexedChange::Keys && !keys_taken) take_keys(s);
-            keys_taken = keys_taken || change == IndexedChange::Keys;
-        }
     };
+    // Whether the session's index entries, other leg, conference and liveness are those of `s`.
+    static bool same_keys(const Record& record, const Indexed& before, const SessionState& s);
 
     // Applies the entry to its channel's session and links and indexes what it changed; the
     // session, or null for an entry without a UUID.

@@ -6,6 +6,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/text/block_scan.h"
+
 namespace tessly::core {
 namespace {
 
@@ -52,18 +54,11 @@ bool control_among(std::string_view text, std::size_t at, unsigned mask) {
 bool has_control_chars(std::string_view text) {
     const std::size_t n = text.size();
 #if defined(__SSE2__)
-    // Sixteen bytes at a time, the last block ending at the text's end and overlapping the one
-    // before: nearly every block of a log has no candidate at all.
+    // Sixteen bytes at a time: nearly every block of a log has no candidate at all.
     if (n >= 16) {
-        std::size_t i = 0;
-        for (; i + 16 <= n; i += 16)
-            if (const unsigned mask = candidates_at(text.data() + i);
-                mask != 0 && control_among(text, i, mask))
-                return true;
-        if (i == n) return false;
-        const std::size_t at = n - 16;
-        const unsigned mask = candidates_at(text.data() + at) & (0xffffu << (i - at));
-        return mask != 0 && control_among(text, at, mask);
+        return scan_blocks<16>(
+            0, n, [&](std::size_t at) { return candidates_at(text.data() + at); },
+            [&](std::size_t at, unsigned mask) { return control_among(text, at, mask); });
     }
 #endif
     for (std::size_t i = 0; i < n; ++i) {

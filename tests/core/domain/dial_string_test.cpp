@@ -154,9 +154,6 @@ TEST(DialString, DeepNestingAndLongInputDoNotCrash) {
 // Every bridge() in the real logs parses, and its legs render to the
 // endpoints as written there, without the variable blocks.
 TEST(DialString, RealBridgeDataRoundTrips) {
-#ifndef TESSLY_CORPUS
-    GTEST_SKIP() << "no corpus";
-#else
     const char* files[] = {"01-fs-kam-pbx-calls-1.10.12.log",
                            "06-powermedia-2012-skinny-loopback.log"};
     int seen = 0;
@@ -185,7 +182,6 @@ TEST(DialString, RealBridgeDataRoundTrips) {
         }
     }
     EXPECT_GT(seen, 10);
-#endif
 }
 
 }  // namespace

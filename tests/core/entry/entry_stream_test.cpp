@@ -322,9 +322,6 @@ TEST(SourceChain, CountsTheBrokenSources) {
 // Every line of a real FreeSWITCH log lands in an entry; orphans appear only where an excerpt
 // begins in the middle of a record.
 TEST(EntryStream, CorpusParsesWithoutUnexpectedOrphans) {
-#ifndef TESSLY_CORPUS
-    GTEST_SKIP() << "no corpus";
-#else
     namespace fs = std::filesystem;
     const fs::path dir = TESSLY_CORPUS;
     if (!fs::is_directory(dir)) GTEST_SKIP() << "no corpus at " << dir;
@@ -353,7 +350,6 @@ TEST(EntryStream, CorpusParsesWithoutUnexpectedOrphans) {
         }
     }
     EXPECT_GT(files, 0u);
-#endif
 }
 
 }  // namespace

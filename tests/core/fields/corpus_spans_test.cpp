@@ -28,9 +28,6 @@ std::vector<FieldSpan> collected_spans(const LogEntry& entry, SpanMemo& memo) {
 using tessly::testing::in_full_order;
 
 TEST(CorpusSpans, EveryEntryOfTheRealLogs) {
-#ifndef TESSLY_CORPUS
-    GTEST_SKIP() << "no corpus";
-#else
     namespace fs = std::filesystem;
     if (!fs::is_directory(TESSLY_CORPUS)) GTEST_SKIP() << "corpus missing";
     std::size_t entries = 0, spans = 0, sdp_blocks = 0, summarised = 0;
@@ -82,7 +79,6 @@ TEST(CorpusSpans, EveryEntryOfTheRealLogs) {
     }
     EXPECT_GT(sdp_blocks, 400u);
     EXPECT_EQ(summarised, sdp_blocks);
-#endif
 }
 
 }  // namespace

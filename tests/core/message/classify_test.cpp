@@ -3,9 +3,58 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 
 namespace tessly::core {
 namespace {
+
+// The classification of `message` with its payload read out of the message, in one line:
+// "execute channel=sofia/x application=set arguments=a=b depth=0".
+std::string described(std::string_view message) {
+    const MessageKind kind = classify(message);
+    std::string out(category_name(kind.category()));
+    auto field = [&](std::string_view name, std::string_view value) {
+        out.append(" ").append(name).append("=").append(value);
+    };
+    std::visit(
+        [&](const auto& p) {
+            using T = std::decay_t<decltype(p)>;
+            if constexpr (std::is_same_v<T, ExecutePayload>) {
+                field("channel", p.channel.of(message));
+                field("application", p.application.of(message));
+                field("arguments", p.arguments.of(message));
+                field("depth", std::to_string(p.depth));
+            } else if constexpr (std::is_same_v<T, DialplanPayload>) {
+                field("channel", p.channel.of(message));
+                field("text", p.text.of(message));
+            } else if constexpr (std::is_same_v<T, ChannelFieldPayload>) {
+                field("name", p.name.of(message));
+                field("value", p.value.of(message));
+            } else if constexpr (std::is_same_v<T, VariablePayload>) {
+                field("name", prefixed_variable_name(p, message));
+                field("value", p.value.of(message));
+            } else if constexpr (std::is_same_v<T, StateChangePayload> ||
+                                 std::is_same_v<T, MediaPayload> ||
+                                 std::is_same_v<T, ChannelLifecyclePayload> ||
+                                 std::is_same_v<T, EventSocketPayload>) {
+                field("text", p.text.of(message));
+            } else if constexpr (std::is_same_v<T, SipInvitePayload>) {
+                field("profile", p.profile.of(message));
+                field("call_id", p.call_id ? p.call_id->of(message) : "none");
+                field("sending", p.sending ? "yes" : "no");
+            } else if constexpr (std::is_same_v<T, DtmfPayload>) {
+                field("source", dtmf_source_name(p.source));
+                field("digit", std::string(1, p.digit));
+                field("duration", p.duration_ms ? std::to_string(*p.duration_ms) : "none");
+            }
+        },
+        kind.payload);
+    return out;
+}
+
+std::string display_of(std::string_view message) {
+    return display(classify(message), message);
+}
 
 struct CategoryCase {
     std::string message;
@@ -17,7 +66,7 @@ class ClassifyCategory : public ::testing::TestWithParam<CategoryCase> {};
 TEST_P(ClassifyCategory, PicksTheFirstTestThatHolds) {
     const auto& c = GetParam();
     EXPECT_EQ(classify(c.message).category(), c.expected)
-        << c.message << " -> " << display(classify(c.message));
+        << c.message << " -> " << display_of(c.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,19 +137,19 @@ INSTANTIATE_TEST_SUITE_P(
         CategoryCase{"\xff\xfe garbage \x01", Category::General}));
 
 TEST(Classify, FillsExecutePayload) {
-    const auto kind = classify("EXECUTE [depth=0] sofia/internal/1000 set(foo=bar)");
-    EXPECT_EQ(kind, (MessageKind{ExecutePayload{"sofia/internal/1000", "set", "foo=bar", 0}}));
-    EXPECT_EQ(display(kind), "execute(set)");
+    const std::string m = "EXECUTE [depth=0] sofia/internal/1000 set(foo=bar)";
+    EXPECT_EQ(described(m),
+              "execute channel=sofia/internal/1000 application=set arguments=foo=bar depth=0");
+    EXPECT_EQ(display_of(m), "execute(set)");
 }
 
 TEST(Classify, FillsDialplanPayloads) {
-    EXPECT_EQ(classify("Dialplan: sofia/internal/1000@x parsing [public->x] continue=false"),
-              (MessageKind{
-                  DialplanPayload{"sofia/internal/1000@x", "parsing [public->x] continue=false"}}));
-    EXPECT_EQ(classify("Dialplan: lonely"), (MessageKind{DialplanPayload{"lonely", ""}}));
-    EXPECT_EQ(classify("Processing 1000 <1000>->1001 in context default"),
-              (MessageKind{DialplanPayload{"", "1000 <1000>->1001 in context default"}}));
-    EXPECT_EQ(classify("Transfer x"), (MessageKind{DialplanPayload{"", "Transfer x"}}));
+    EXPECT_EQ(described("Dialplan: sofia/internal/1000@x parsing [public->x] continue=false"),
+              "dialplan channel=sofia/internal/1000@x text=parsing [public->x] continue=false");
+    EXPECT_EQ(described("Dialplan: lonely"), "dialplan channel=lonely text=");
+    EXPECT_EQ(described("Processing 1000 <1000>->1001 in context default"),
+              "dialplan channel= text=1000 <1000>->1001 in context default");
+    EXPECT_EQ(described("Transfer x"), "dialplan channel= text=Transfer x");
 }
 
 TEST(Classify, NamesVariablesWithTheirPrefix) {
@@ -120,14 +169,14 @@ TEST(Classify, NamesVariablesWithTheirPrefix) {
         {"sofia/x EXPORTING[export_vars] [a]=[b [c]] d", "variable_a", "b [c]"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(classify(c.message), (MessageKind{VariablePayload{c.name, c.value}}))
+        EXPECT_EQ(described(c.message), "variable name=" + c.name + " value=" + c.value)
             << c.message;
     }
 }
 
 TEST(Classify, FieldValueKeepsLaterColons) {
-    EXPECT_EQ(classify("A-b: c: d"), (MessageKind{ChannelFieldPayload{"A-b", "c: d"}}));
-    EXPECT_EQ(display(classify("Channel-State: [CS_EXECUTE]")), "field(Channel-State)");
+    EXPECT_EQ(described("A-b: c: d"), "channel-field name=A-b value=c: d");
+    EXPECT_EQ(display_of("Channel-State: [CS_EXECUTE]"), "field(Channel-State)");
 }
 
 TEST(Classify, SdpDirectionFollowsTheMarkerWording) {
@@ -143,8 +192,8 @@ TEST(Classify, SdpDirectionFollowsTheMarkerWording) {
     EXPECT_EQ(direction("Local SDP then Ring SDP"), SdpDirection::LocalRing);
     EXPECT_EQ(direction("Remote SDP then local-sdp"), SdpDirection::Local);
     EXPECT_EQ(direction("a long message that ends in the four bytes SDP"), SdpDirection::Unknown);
-    EXPECT_EQ(display(classify("Remote SDP:")), "sdp(remote)");
-    EXPECT_EQ(display(classify("Ring SDP:")), "sdp(local-ring)");
+    EXPECT_EQ(display_of("Remote SDP:"), "sdp(remote)");
+    EXPECT_EQ(display_of("Ring SDP:"), "sdp(local-ring)");
 }
 
 TEST(Classify, MarkersAreFoundAtEveryOffset) {
@@ -159,43 +208,42 @@ TEST(Classify, MarkersAreFoundAtEveryOffset) {
 }
 
 TEST(Classify, ChannelPrefixedMessagesCarryTheirRest) {
-    EXPECT_EQ(classify("sofia/internal/x[a b] rest here"),
-              (MessageKind{ChannelLifecyclePayload{"rest here"}}));
-    EXPECT_EQ(classify("sofia/x RTC x"), (MessageKind{StateChangePayload{"RTC x"}}));
+    EXPECT_EQ(described("sofia/internal/x[a b] rest here"), "channel-lifecycle text=rest here");
+    EXPECT_EQ(described("sofia/x RTC x"), "state-change text=RTC x");
     // Names longer than a 16-byte block, with and without brackets.
-    EXPECT_EQ(classify("sofia/internal/1000@[2001:db8::1]:5060 SOFIA EXECUTE"),
-              (MessageKind{StateChangePayload{"SOFIA EXECUTE"}}));
-    EXPECT_EQ(classify("sofia/internal/1000@10.0.0.1:5060 Standard EXECUTE"),
-              (MessageKind{StateChangePayload{"Standard EXECUTE"}}));
-    EXPECT_EQ(classify("loopback/a]b[c d]e-a x"), (MessageKind{ChannelLifecyclePayload{"x"}}));
+    EXPECT_EQ(described("sofia/internal/1000@[2001:db8::1]:5060 SOFIA EXECUTE"),
+              "state-change text=SOFIA EXECUTE");
+    EXPECT_EQ(described("sofia/internal/1000@10.0.0.1:5060 Standard EXECUTE"),
+              "state-change text=Standard EXECUTE");
+    EXPECT_EQ(described("loopback/a]b[c d]e-a x"), "channel-lifecycle text=x");
     EXPECT_EQ(classify("sofia/internal/1000@10.0.0.1:5060[unclosed x").category(),
               Category::General);
 }
 
 TEST(Classify, ReadsSipInvites) {
-    EXPECT_EQ(classify("sofia/internal/1000@10.0.0.1 receiving invite from 10.0.0.1:5060 version: "
-                       "1.10 call-id:  abc@host more"),
-              (MessageKind{SipInvitePayload{"internal", std::string("abc@host"), false}}));
-    EXPECT_EQ(classify("sofia/ext sending invite call-id: (null)"),
-              (MessageKind{SipInvitePayload{"ext", std::nullopt, true}}));
-    EXPECT_EQ(classify("loopback/a receiving invite call-id:"),
-              (MessageKind{SipInvitePayload{"", std::nullopt, false}}));
+    EXPECT_EQ(described("sofia/internal/1000@10.0.0.1 receiving invite from 10.0.0.1:5060 "
+                        "version: 1.10 call-id:  abc@host more"),
+              "sip-invite profile=internal call_id=abc@host sending=no");
+    EXPECT_EQ(described("sofia/ext sending invite call-id: (null)"),
+              "sip-invite profile=ext call_id=none sending=yes");
+    EXPECT_EQ(described("loopback/a receiving invite call-id:"),
+              "sip-invite profile= call_id=none sending=no");
 }
 
 TEST(Classify, ReadsDtmf) {
-    EXPECT_EQ(classify("RTP RECV DTMF 9:4294967295"),
-              (MessageKind{DtmfPayload{DtmfSource::Rtp, '9', 4294967295u}}));
+    EXPECT_EQ(described("RTP RECV DTMF 9:4294967295"),
+              "dtmf source=rtp digit=9 duration=4294967295");
     EXPECT_EQ(classify("RTP RECV DTMF 9:4294967296").category(), Category::General);
-    EXPECT_EQ(display(classify("RECV DTMF *:+100")), "dtmf(channel:*:100ms)");
-    EXPECT_EQ(display(classify("INFO DTMF(5)x")), "dtmf(sip-info:5)");
-    EXPECT_EQ(display(classify("Audio Codec Compare [x]")), "codec-negotiation(audio)");
+    EXPECT_EQ(display_of("RECV DTMF *:+100"), "dtmf(channel:*:100ms)");
+    EXPECT_EQ(display_of("INFO DTMF(5)x"), "dtmf(sip-info:5)");
+    EXPECT_EQ(display_of("Audio Codec Compare [x]"), "codec-negotiation(audio)");
 }
 
 TEST(CategoryName, RoundTrips) {
     for (Category c : all_categories()) EXPECT_EQ(parse_category(category_name(c)), c);
     EXPECT_EQ(category_name(Category::ChannelLifecycle), "channel-lifecycle");
     EXPECT_EQ(parse_category("Execute"), std::nullopt);
-    EXPECT_EQ(display(MessageKind{FileChangePayload{}}), "file-change");
+    EXPECT_EQ(display(MessageKind{FileChangePayload{}}, ""), "file-change");
 }
 
 }  // namespace

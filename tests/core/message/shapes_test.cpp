@@ -78,6 +78,7 @@ TEST(SmallShapes, FindTheirPiecesOrNothing) {
 
     EXPECT_EQ(new_channel_shape("New Channel sofia/a [b] [c]"), "sofia/a [b]");
     EXPECT_FALSE(new_channel_shape("New Channel [b]"));
+    EXPECT_FALSE(new_channel_shape("New Channel  [b]"));  // an empty name
     EXPECT_EQ(hangup_shape("Hangup sofia/a [CS_EXECUTE] [NORMAL_CLEARING]"), "sofia/a");
     EXPECT_FALSE(hangup_shape("Hangup sofia/a"));
 

@@ -226,9 +226,6 @@ TEST(SdpSummary, BlockLinesAreJoined) {
 
 // Every SDP body FreeSWITCH logged in the real logs summarises.
 TEST(SdpSummary, RealBodiesSummarise) {
-#ifndef TESSLY_CORPUS
-    GTEST_SKIP() << "no corpus";
-#else
     std::ifstream in(std::string(TESSLY_CORPUS) + "/01-fs-kam-pbx-calls-1.10.12.log");
     if (!in) GTEST_SKIP() << "corpus file missing";
     std::vector<std::vector<std::string> > bodies;
@@ -256,7 +253,6 @@ TEST(SdpSummary, RealBodiesSummarise) {
         EXPECT_FALSE(sdp_summary_lines(*s).empty());
         EXPECT_FALSE(sdp_codec_names(*s).empty());
     }
-#endif
 }
 
 }  // namespace

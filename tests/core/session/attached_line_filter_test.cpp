@@ -144,7 +144,6 @@ TEST(AttachedLineFilter, RefusesOnlyLinesThatChangeNothing) {
         "variable_sip_call_id: [abc]",
         "",
     };
-#ifdef TESSLY_CORPUS
     namespace fs = std::filesystem;
     if (fs::is_directory(TESSLY_CORPUS))
         for (const auto& item : fs::directory_iterator(TESSLY_CORPUS)) {
@@ -155,7 +154,6 @@ TEST(AttachedLineFilter, RefusesOnlyLinesThatChangeNothing) {
                 lines.push_back(line);
             }
         }
-#endif
     std::size_t refused = 0;
     for (const auto& line : lines)
         for (bool fields_taken : {false, true}) {

@@ -43,7 +43,7 @@ TEST(NodeMap, AgreesWithAMapThroughChurn) {
         for (const auto& [key, value] : model) {
             auto* entry = map.find(key);
             ASSERT_EQ(entry, value.second) << key;
-            EXPECT_EQ(entry->first.view(), key);
+            EXPECT_EQ(entry->first.text(), key);
             EXPECT_EQ(entry->second, value.first);
         }
         NodeMap<int> moved(std::move(map));

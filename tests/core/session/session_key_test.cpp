@@ -20,7 +20,7 @@ TEST(SessionKey, KeepsEveryLength) {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string& text = texts[i];
         const SessionKey key(text);
-        EXPECT_EQ(key.view(), text);
+        EXPECT_EQ(key.text(), text);
         EXPECT_TRUE(key.equals(text));
         EXPECT_FALSE(key.equals(text + "x"));
         if (!text.empty()) {
@@ -33,11 +33,11 @@ TEST(SessionKey, KeepsEveryLength) {
             EXPECT_FALSE(key.equals(changed));
         }
         SessionKey copy(key);
-        EXPECT_EQ(copy.view(), text);
+        EXPECT_EQ(copy.text(), text);
         copy = SessionKey(texts[(i + 1) % texts.size()]);
-        EXPECT_EQ(copy.view(), texts[(i + 1) % texts.size()]);
+        EXPECT_EQ(copy.text(), texts[(i + 1) % texts.size()]);
         copy = key;
-        EXPECT_EQ(copy.view(), text);
+        EXPECT_EQ(copy.text(), text);
     }
 }
 

@@ -1,0 +1,125 @@
+#include "core/entry/record_splitter.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/entry/entry_warning.h"
+#include "core/text/ascii.h"
+
+namespace tessly::core {
+
+namespace {
+
+constexpr std::uint64_t kCut = kLogWriteBuffer - 1;  // bytes of a record before the cut
+constexpr std::size_t kUuidAndBlank = 37;
+constexpr std::size_t kTimestampAndBlank = 27;
+constexpr auto npos = std::string_view::npos;
+
+// The first position at or after `from` where a timestamp could start: every timestamp has a
+// "-" four bytes in, so the search jumps from one "-" to the next.
+std::size_t next_timestamp_candidate(std::string_view line, std::size_t from) {
+    constexpr std::size_t kTimestampProbe = 31;  // bytes `timestamp_at` needs
+    while (from + kTimestampProbe <= line.size()) {
+        const char* begin = line.data() + from + 4;
+        const std::size_t span = line.size() - kTimestampProbe + 1 - from;  // positions to try
+        const auto* dash = static_cast<const char*>(std::memchr(begin, '-', span));
+        if (dash == nullptr) return npos;
+        const std::size_t at = static_cast<std::size_t>(dash - line.data()) - 4;
+        if (line[at + 7] == '-' && is_ascii_digit(line[at])) return at;
+        from = at + 1;
+    }
+    return npos;
+}
+
+}  // namespace
+
+const std::vector<RecordPiece>& RecordSplitter::split(std::string_view line, std::uint64_t raw,
+                                                      LineKind kind) {
+    pieces_.clear();
+    const std::size_t t = line.size();
+
+    // Record start: a UUID-prefixed record begins; its timestamp may follow (glued records are
+    // searched after it).
+    std::size_t w = 0;
+    if (kind == LineKind::Full || kind == LineKind::UuidPrefixed) {  // uuid_at(line, 0)
+        open_ = true;
+        carried_ = 0;
+        w = t > kUuidAndBlank && is_ascii_digit(line[kUuidAndBlank]) ? 64 : kUuidAndBlank;
+    } else {
+        const bool year = kind == LineKind::Timestamped;  // year_at(line, 0)
+        if (t == 0 || year) open_ = false;
+        w = year ? kTimestampAndBlank : 0;
+    }
+
+    // Where the write buffer will cut the record in progress, if it does so on this line.
+    bool cut_expected = open_ && carried_ < kLogWriteBuffer && kCut - carried_ <= t;
+    std::size_t c = cut_expected ? static_cast<std::size_t>(kCut - carried_) : 0;
+
+    std::size_t last = 0;
+    auto split_at = [&](std::size_t at, bool truncated) {
+        pieces_.push_back({line.substr(last, at - last), truncated});
+        last = at;
+    };
+
+    std::size_t n = 0;
+    std::size_t candidate = next_timestamp_candidate(line, w);
+    while (n <= t) {
+        // Jump to the next position where a rule can apply: the cut window or a possible
+        // timestamp.
+        if (candidate != npos && candidate < n) {
+            candidate = next_timestamp_candidate(line, std::max(n, w));
+        }
+        std::size_t next = candidate;
+        if (cut_expected && c + 2 >= n) next = std::min(next, std::max(c, n));
+        if (next == npos || next > t) break;
+        n = next;
+
+        if (cut_expected && n >= c && n <= c + 2) {
+            // A record cut by the buffer, with the next record glued right after it.
+            if (uuid_at(line, n)) {
+                split_at(n, true);
+                cut_expected = n + kCut <= t;
+                c = n + kCut;
+                n += kUuidAndBlank;
+                continue;
+            }
+            if (timestamp_at(line, n)) {
+                split_at(n, true);
+                cut_expected = false;
+                n += kUuidAndBlank;
+                continue;
+            }
+        }
+        if (n >= w && timestamp_at(line, n)) {
+            // A glued timestamped record; a UUID and blank right before it belong to it.
+            const std::size_t s = n >= last + kUuidAndBlank && uuid_at(line, n - kUuidAndBlank)
+                                      ? n - kUuidAndBlank
+                                      : n;
+            if (s > last) {
+                split_at(s, false);
+                cut_expected = s + kCut <= t && uuid_at(line, s);
+                c = s + kCut;
+            }
+            n += kTimestampAndBlank;
+            continue;
+        }
+        ++n;
+    }
+    pieces_.push_back({line.substr(last), cut_expected});
+
+    // Cut tracking for the next line.
+    if (pieces_.size() > 1) {
+        if (uuid_at(line, last)) {
+            carried_ = raw - last;
+            open_ = carried_ < kCut;
+        } else {
+            open_ = false;
+        }
+    } else if (open_) {
+        carried_ += raw;
+        open_ = carried_ < kCut;
+    }
+    return pieces_;
+}
+
+}  // namespace tessly::core
