@@ -185,7 +185,7 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
                                       s.filter, context);
     if (tally.matched == 0) no_match_note(cli, notes);
     report_kept_out(filter, scope_label(s), s.related, tally.kept_out, notes);
-    print_summary(tally, s.filter.stats, s.filter.unclassified, notes);
+    finish_summary(tally, s.filter, out, notes);
     if (tally.failed_inputs > 0) throw InputFailed{};
 }
 

@@ -3,6 +3,7 @@
 #include "app/commands/log_path.h"
 #include "app/error.h"
 #include "app/files/follower.h"
+#include "app/output/json_printer.h"
 #include "app/output/output_sink.h"
 #include "app/output/text_printer.h"
 #include "app/query/entry_filter.h"
@@ -23,7 +24,9 @@ void tail_command(const Cli& cli, OutputSink& out) {
     // follower goes idle, the stream hands out the entry it holds.
     core::EntryStream stream(std::move(opened.value), args.unclassified);
     core::SessionTracker tracker;
-    TextPrinter printer(print_options(cli, args), out);
+    TextPrinter text(print_options(cli, args), out);
+    JsonPrinter json(out, true, path.string());
+    ScanSink& printer = args.json ? static_cast<ScanSink&>(json) : text;
     try {
         while (core::LogEntry* entry = stream.advance()) {
             const core::SessionView* view = tracker.track_borrowed(*entry);

@@ -1,6 +1,7 @@
 #include "app/query/scan.h"
 
 #include "app/error.h"
+#include "app/output/json_printer.h"
 #include "app/output/stats_tally.h"
 #include "app/output/text_printer.h"
 #include "core/entry/entry_stream.h"
@@ -69,6 +70,10 @@ RunTally scan_query(OutputSink& out, std::vector<ScanSource> sources, const Entr
     }
     settings.window = context;
     settings.skip_unmatchable = !args.session && context.empty();
+    if (args.json) {
+        JsonPrinter printer(out, args.session);
+        return scan(printer, std::move(sources), filter, settings);
+    }
     TextPrinter printer(options, out);
     return scan(printer, std::move(sources), filter, settings);
 }
