@@ -9,9 +9,9 @@
 # it; BENCH_RUNS (default 5) timed runs per command. Timing uses hyperfine when it is installed,
 # otherwise a loop of /usr/bin/time.
 #
-# Each case belongs to a group that reads the same data. Anchors are the standard tools; tessly
-# entries are timed only when the built tessly accepts the command (later work adds its commands
-# below), and each is reported as a ratio against every anchor of its group.
+# Each case belongs to a group that reads the same data. Anchors are the standard tools; a tessly
+# entry is timed only when the built tessly accepts its command (so the script also runs against
+# older builds), and each is reported as a ratio against every anchor of its group.
 set -euo pipefail
 
 build=${1:-build/release}

@@ -16,6 +16,7 @@
 
 #include "app/query/needle.h"
 #include "app/query/regex.h"
+#include "core/text/ascii.h"
 
 namespace {
 
@@ -98,8 +99,7 @@ NeedleMatcher matcher(std::vector<std::string> needles) {
 }
 
 bool ascii_iequal(char a, char b) {
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c | 0x20 : c; };
-    return lower(static_cast<unsigned char>(a)) == lower(static_cast<unsigned char>(b));
+    return tessly::core::ascii_lower(a) == tessly::core::ascii_lower(b);
 }
 
 template <class Search>

@@ -2,22 +2,14 @@
 
 #include <cstddef>
 
+#include "core/text/ascii.h"
+
 namespace tessly::core {
 
 namespace {
 
 constexpr std::array<std::string_view, 8> kNames = {"debug", "info", "notice", "warning",
                                                     "err",   "crit", "alert",  "console"};
-
-bool equals_ascii_folded(std::string_view text, std::string_view lower_name) {
-    if (text.size() != lower_name.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != lower_name[i]) return false;
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -31,7 +23,7 @@ std::string_view level_names() {
 
 std::optional<Level> parse_level(std::string_view text) {
     for (Level level : kAllLevels) {
-        if (equals_ascii_folded(text, level_name(level))) return level;
+        if (ascii_iequals(text, level_name(level))) return level;
     }
     return std::nullopt;
 }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/domain/ascii.h"
+#include "core/text/ascii.h"
+#include "core/text/white_space.h"
 #include "core/uuid.h"
-#include "core/white_space.h"
 
 namespace tessly::core {
 

@@ -183,7 +183,7 @@ void option_entry(Page& page, const OptionSpec& o) {
 }
 
 // Options declared alike (same names and help) by several commands are described once, under
-// a heading naming those commands, instead of once per command.
+// a heading naming those commands.
 using OptionKey = std::tuple<std::string_view, std::string_view, std::string_view>;
 
 OptionKey key_of(const OptionSpec& o) {

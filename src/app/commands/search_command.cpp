@@ -20,12 +20,25 @@
 #include "app/query/related_legs.h"
 #include "app/query/scan.h"
 #include "core/decode.h"
+#include "core/text/unsigned_number.h"
 
 namespace tessly::app {
 namespace {
 
 constexpr std::size_t kAlwaysAskAbove = 20;  // files
 constexpr std::uint64_t kDefaultConfirmSize = 1ull << 30;
+
+std::string_view number_fault_text(core::NumberFault fault) {
+    switch (fault) {
+        case core::NumberFault::Empty:
+            return "cannot parse integer from empty string";
+        case core::NumberFault::NotADigit:
+            return "invalid digit found in string";
+        case core::NumberFault::TooLarge:
+            break;
+    }
+    return "number too large to fit in target type";
+}
 
 std::string today() {
     const std::time_t now = std::time(nullptr);
@@ -119,31 +132,13 @@ std::uint64_t confirm_threshold(const char* value) {
             {"tessly: TESSLY_CONFIRM_SIZE is set but unusable: environment variable "
              "was not valid unicode"});
     }
-    std::string_view digits = text;
-    if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-    std::string error;
-    std::uint64_t n = 0;
-    if (digits.empty()) {
-        error = "cannot parse integer from empty string";
-    } else {
-        for (char c : digits) {
-            if (c < '0' || c > '9') {
-                error = "invalid digit found in string";
-                break;
-            }
-            const std::uint64_t d = static_cast<std::uint64_t>(c - '0');
-            if (n > (UINT64_MAX - d) / 10) {
-                error = "number too large to fit in target type";
-                break;
-            }
-            n = n * 10 + d;
-        }
-    }
-    if (!error.empty()) {
+    core::NumberFault fault{};
+    const auto n = core::parse_unsigned<std::uint64_t>(text, core::PlusSign::Allowed, &fault);
+    if (!n) {
         throw UsageError({"tessly: TESSLY_CONFIRM_SIZE=" + std::string(text) +
-                          " is not a byte count: " + error});
+                          " is not a byte count: " + std::string(number_fault_text(fault))});
     }
-    return n;
+    return *n;
 }
 
 void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {

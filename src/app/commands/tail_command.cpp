@@ -5,9 +5,9 @@
 #include "app/commands/log_path.h"
 #include "app/error.h"
 #include "app/files/follower.h"
+#include "app/output/entry_output.h"
 #include "app/output/json_printer.h"
 #include "app/output/output_sink.h"
-#include "app/output/text_printer.h"
 #include "app/query/call_id_channels.h"
 #include "app/query/entry_filter.h"
 #include "core/entry/entry_stream.h"
@@ -59,17 +59,21 @@ void tail_command(const Cli& cli, OutputSink& out) {
     core::EntryStream stream(std::move(opened.value), args.unclassified);
     core::SessionTracker tracker;
     CallIdFollower calls(args.call_id, args.uuid);
-    TextPrinter text(print_options(cli, args), out);
-    JsonPrinter json(out, true, path.string());
-    ScanSink& printer = args.json ? static_cast<ScanSink&>(json) : text;
+    // Each match is shown as it comes, with no context, group breaks or markers.
+    const std::unique_ptr<ScanSink> printer =
+        args.json ? std::make_unique<JsonPrinter>(out, true, path.string())
+                  : entry_output(print_options(cli, args), out);
+    const bool every_entry = printer->needs().every_entry;
     try {
         while (core::LogEntry* entry = stream.advance()) {
             const core::SessionView* view = tracker.track_borrowed(*entry);
+            if (every_entry) printer->seen(*entry, view);
             if (!args.call_id.empty() && !calls.admits(*entry, filter)) continue;
             if (args.stats || !filter.matches(*entry)) continue;
-            printer.matched(*entry, view);
+            printer->matched(*entry, view);
             out.flush();
         }
+        printer->end({&tracker});
     } catch (const BrokenPipe&) {
         return;
     }

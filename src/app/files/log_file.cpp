@@ -10,7 +10,7 @@
 
 #include "app/error.h"
 #include "core/decode.h"
-#include "core/domain/ascii.h"
+#include "core/text/ascii.h"
 
 namespace tessly::app {
 namespace {

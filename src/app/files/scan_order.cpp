@@ -7,7 +7,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "core/domain/ascii.h"
+#include "core/text/ascii.h"
 
 namespace tessly::app {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/white_space.h"
+#include "core/text/white_space.h"
 
 namespace tessly::app {
 

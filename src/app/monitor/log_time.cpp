@@ -2,19 +2,15 @@
 
 #include <fmt/core.h>
 
-#include <charconv>
 #include <chrono>
+
+#include "core/text/unsigned_number.h"
 
 namespace tessly::app {
 namespace {
 
 std::optional<unsigned> number_at(std::string_view text, std::size_t from, std::size_t length) {
-    const char* first = text.data() + from;
-    const char* last = first + length;
-    unsigned value = 0;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error != std::errc() || end != last) return std::nullopt;
-    return value;
+    return core::parse_unsigned<unsigned>(text.substr(from, length));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ bool use_color(ColorChoice choice) {
 
 Rgb uuid_rgb(std::string_view uuid) {
     // The byte after the text keeps "ab" + "c" apart from "a" + "bc" when texts are hashed
-    // one after another; one UUID is hashed the same way so its colour stays what it was.
+    // one after another; a UUID alone is hashed with it too, so its colour is one function of
+    // its bytes everywhere.
     core::SipHasher hasher(0, 0, 1, 3);
     hasher.write(uuid);
     hasher.write_byte(0xff);

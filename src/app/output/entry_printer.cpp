@@ -59,27 +59,34 @@ class EntryRenderer {
   public:
     EntryRenderer(std::string& out, const PrintOptions& options, const LogEntry& entry,
                   const core::SessionView* view)
-        : out_(out), o_(options), p_(Palette::choose(!options.no_color)), e_(entry), view_(view) {}
+        : out_(out),
+          options_(options),
+          palette_(Palette::choose(options.color)),
+          entry_(entry),
+          view_(view) {}
 
     void render() {
         const bool list = lists_attached_lines();
-        const auto split = list ? dialplan_split(e_.message) : std::nullopt;
-        entry_line(split ? split->head : std::string_view(e_.message));
-        if (o_.blocks && e_.block) expand_block();
-        if (o_.blocks) dial_string_breakdown();
-        if (o_.session && view_) session_annotation();
-        for (const auto& w : e_.warnings) line(p_.warn_color(), "    WARN ", core::display(w));
+        const auto split = list ? dialplan_split(entry_.message) : std::nullopt;
+        entry_line(split ? split->head : std::string_view(entry_.message));
+        if (options_.blocks && entry_.block) expand_block();
+        if (options_.blocks) dial_string_breakdown();
+        if (options_.session && view_) session_annotation();
+        for (const auto& w : entry_.warnings)
+            line(palette_.warn_color(), "    WARN ", core::display(w));
         if (list) {
             if (split) listed_line(split->tail);
-            for (std::string_view l : e_.attached) listed_line(l);
-        } else if (!e_.attached.empty() && !(o_.blocks && e_.block)) {
-            line(p_.dim(), kIndent, fmt::format("({} attached lines)", e_.attached.size()));
+            for (std::string_view l : entry_.attached) listed_line(l);
+        } else if (!entry_.attached.empty() && !(options_.blocks && entry_.block)) {
+            line(palette_.dim(), kIndent,
+                 fmt::format("({} attached lines)", entry_.attached.size()));
         }
     }
 
   private:
     bool lists_attached_lines() const {
-        return e_.attached.size() == 1 || (o_.blocks && !e_.block && !e_.attached.empty());
+        return entry_.attached.size() == 1 ||
+               (options_.blocks && !entry_.block && !entry_.attached.empty());
     }
 
     // One output line: colour, texts, reset, line feed. Every text part may come from the log,
@@ -88,7 +95,7 @@ class EntryRenderer {
     void line(std::string_view color, const Parts&... parts) {
         out_ += color;
         (append_part(parts), ...);
-        out_ += p_.reset();
+        out_ += palette_.reset();
         out_ += '\n';
     }
 
@@ -110,54 +117,55 @@ class EntryRenderer {
     }
 
     void entry_line(std::string_view message) {
-        const auto level_color = p_.level_color(e_.level);
-        const std::string_view level = e_.level ? core::level_name(*e_.level) : "-";
-        if (o_.line_numbers)
-            fmt::format_to(std::back_inserter(out_), "{}L{:>6} ", level_color, e_.line_number);
+        const auto level_color = palette_.level_color(entry_.level);
+        const std::string_view level = entry_.level ? core::level_name(*entry_.level) : "-";
+        if (options_.line_numbers)
+            fmt::format_to(std::back_inserter(out_), "{}L{:>6} ", level_color, entry_.line_number);
         // The UUID column holds nothing but a UUID's hexadecimal digits and dashes.
         std::string uuid;
-        if (e_.uuid)
-            uuid = p_.uuid_color(*e_.uuid);
+        if (entry_.uuid)
+            uuid = palette_.uuid_color(*entry_.uuid);
         else
-            uuid = fmt::format("{}-{}", p_.dim(), p_.reset());
+            uuid = fmt::format("{}-{}", palette_.dim(), palette_.reset());
         std::string time_storage, display_storage, message_storage;
-        const std::string display = core::display(e_.classification);
-        const Colored text = p_.color_uuids(visible(message, message_storage), level_color);
+        const std::string display = core::display(entry_.classification);
+        const Colored text = palette_.color_uuids(visible(message, message_storage), level_color);
         fmt::format_to(std::back_inserter(out_), "{}{:>15} {:>7}{} {} {}[{}]{} {}{}{}\n",
-                       level_color, visible(time_text(e_.timestamp), time_storage), level,
-                       p_.reset(), uuid, level_color, visible(display, display_storage), p_.reset(),
-                       level_color, text.text(), p_.reset());
+                       level_color, visible(time_text(entry_.timestamp), time_storage), level,
+                       palette_.reset(), uuid, level_color, visible(display, display_storage),
+                       palette_.reset(), level_color, text.text(), palette_.reset());
     }
 
     void expand_block() {
-        if (const auto* cd = std::get_if<core::ChannelDataBlock>(&*e_.block)) {
+        if (const auto* cd = std::get_if<core::ChannelDataBlock>(&*entry_.block)) {
             for (const auto& [name, value] : cd->fields)
-                line(p_.block_green(), kIndent, "field  ", name, ": ", MultiLine{value});
+                line(palette_.block_green(), kIndent, "field  ", name, ": ", MultiLine{value});
             for (const auto& [name, value] : cd->variables)
-                line(p_.block_green(), kIndent, "var    ", name, ": ", MultiLine{value});
-        } else if (const auto* sdp = std::get_if<core::SdpBlock>(&*e_.block)) {
-            line(p_.block_bright(), kIndent, "sdp    ", core::sdp_direction_name(sdp->direction),
+                line(palette_.block_green(), kIndent, "var    ", name, ": ", MultiLine{value});
+        } else if (const auto* sdp = std::get_if<core::SdpBlock>(&*entry_.block)) {
+            line(palette_.block_bright(), kIndent, "sdp    ",
+                 core::sdp_direction_name(sdp->direction),
                  fmt::format(" ({} lines)", sdp->lines.size()));
             if (const auto summary = core::parse_sdp_block(*sdp))
                 for (const auto& s : core::sdp_summary_lines(*summary))
-                    line(p_.block_bright(), kIndent, "sdp    ", s);
-            for (const auto& l : sdp->lines) line(p_.block_bright(), kIndent, "sdp    ", l);
-        } else if (const auto* codec = std::get_if<core::CodecNegotiationBlock>(&*e_.block)) {
-            line(p_.block_yellow(), kIndent, "codec  ", core::media_kind_name(codec->media),
+                    line(palette_.block_bright(), kIndent, "sdp    ", s);
+            for (const auto& l : sdp->lines) line(palette_.block_bright(), kIndent, "sdp    ", l);
+        } else if (const auto* codec = std::get_if<core::CodecNegotiationBlock>(&*entry_.block)) {
+            line(palette_.block_yellow(), kIndent, "codec  ", core::media_kind_name(codec->media),
                  fmt::format(": {} comparisons, {} matched, {} near", codec->comparisons.size(),
                              codec->matches.size(), codec->near_matches.size()));
             for (const auto& c : codec->comparisons)
-                line(p_.block_yellow(), kIndent, "codec  ", core::display(c.first), "  vs  ",
+                line(palette_.block_yellow(), kIndent, "codec  ", core::display(c.first), "  vs  ",
                      core::display(c.second));
             for (const auto& m : codec->matches)
-                line(p_.block_yellow(), kIndent, "codec  MATCH ", core::display(m));
+                line(palette_.block_yellow(), kIndent, "codec  MATCH ", core::display(m));
             for (const auto& m : codec->near_matches)
-                line(p_.block_yellow(), kIndent, "codec  NEAR  ", core::display(m));
+                line(palette_.block_yellow(), kIndent, "codec  NEAR  ", core::display(m));
         }
     }
 
     void dial_string_breakdown() {
-        const auto* execute = e_.classification.get<core::ExecutePayload>();
+        const auto* execute = entry_.classification.get<core::ExecutePayload>();
         if (!execute || (execute->application != "bridge" && execute->application != "att_xfer"))
             return;
         const auto dial = core::parse_dial_string(execute->arguments);
@@ -165,11 +173,12 @@ class EntryRenderer {
         for (const auto& v : dial->variables) {
             const auto items = core::parse_array_value(v.value);
             if (items && items->size() >= 2 && items->size() <= kMaxArrayItems) {
-                line(p_.dial_color(), kIndent, "dial   ", v.name,
+                line(palette_.dial_color(), kIndent, "dial   ", v.name,
                      fmt::format(": ({} entries)", items->size()));
-                for (auto item : *items) line(p_.dim(), kIndent, "dial     ", item);
+                for (auto item : *items) line(palette_.dim(), kIndent, "dial     ", item);
             } else {
-                line(p_.dial_color(), kIndent, "dial   ", v.name, ": ", Code{p_.dim()}, v.value);
+                line(palette_.dial_color(), kIndent, "dial   ", v.name, ": ", Code{palette_.dim()},
+                     v.value);
             }
         }
         const auto groups = dial->groups.size();
@@ -181,12 +190,12 @@ class EntryRenderer {
             else
                 label = fmt::format("failover {} of {}", g + 1, groups) +
                         (legs > 1 ? fmt::format(" ({} simultaneous)", legs) : "");
-            line(p_.dial_color(), kIndent, "dial   ", label);
+            line(palette_.dial_color(), kIndent, "dial   ", label);
             for (const auto& leg : dial->groups[g].legs) {
                 std::string ext;
                 if (auto presence = core::find_dial_variable(leg.variables, "presence_id"))
                     ext = "ext=" + std::string(presence->substr(0, presence->find('@'))) + " ";
-                line(p_.dim(), kIndent, "dial     ", ext, core::render_endpoint(leg));
+                line(palette_.dim(), kIndent, "dial     ", ext, core::render_endpoint(leg));
             }
         }
     }
@@ -205,7 +214,7 @@ class EntryRenderer {
                 parts.push_back("member=" + std::to_string(*v.conference->member_id));
         }
         if (parts.empty()) return;
-        line(p_.dim(), kIndent, "session ", fmt::format("{}", fmt::join(parts, " ")));
+        line(palette_.dim(), kIndent, "session ", fmt::format("{}", fmt::join(parts, " ")));
     }
 
     // An attached line as listed: without the entry's UUID prefix and its
@@ -213,7 +222,8 @@ class EntryRenderer {
     // without a UUID has the empty prefix, so one leading blank goes (the
     // indented startup banner lines under a system line).
     void listed_line(std::string_view text) {
-        const std::string_view uuid = e_.uuid ? std::string_view(*e_.uuid) : std::string_view();
+        const std::string_view uuid =
+            entry_.uuid ? std::string_view(*entry_.uuid) : std::string_view();
         if (text.starts_with(uuid) && text.size() > uuid.size() && text[uuid.size()] == ' ')
             text.remove_prefix(uuid.size() + 1);
         if (auto split = dialplan_split(text)) text = split->tail;
@@ -222,19 +232,19 @@ class EntryRenderer {
 
     void attached_line(std::string_view text) {
         std::string storage;
-        const Colored uuids = p_.color_uuids(visible(text, storage), p_.dim());
-        const Colored marked = p_.color_markers(uuids.text(), p_.dim());
-        out_ += p_.dim();
+        const Colored uuids = palette_.color_uuids(visible(text, storage), palette_.dim());
+        const Colored marked = palette_.color_markers(uuids.text(), palette_.dim());
+        out_ += palette_.dim();
         out_ += kIndent;
         out_ += marked.text();
-        out_ += p_.reset();
+        out_ += palette_.reset();
         out_ += '\n';
     }
 
     std::string& out_;
-    const PrintOptions& o_;
-    const Palette& p_;
-    const LogEntry& e_;
+    const PrintOptions& options_;
+    const Palette& palette_;
+    const LogEntry& entry_;
     const core::SessionView* view_;
 };
 
@@ -246,7 +256,7 @@ void render_entry(std::string& out, const PrintOptions& options, const LogEntry&
 }
 
 void render_marker(std::string& out, const PrintOptions& options, std::string_view text) {
-    const Palette& palette = Palette::choose(!options.no_color);
+    const Palette& palette = Palette::choose(options.color);
     out += palette.dim();
     out += "── ";
     if (core::has_control_chars(text))

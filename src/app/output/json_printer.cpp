@@ -12,7 +12,7 @@ void JsonPrinter::context(const core::LogEntry& entry, const core::SessionView* 
     print(entry, view, true);
 }
 
-void JsonPrinter::end() {
+void JsonPrinter::end(const ScanEnd&) {
     out_.flush();
 }
 

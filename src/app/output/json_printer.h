@@ -23,7 +23,7 @@ class JsonPrinter final : public ScanSink {
     void matched(const core::LogEntry& entry, const core::SessionView* view) override;
     void context(const core::LogEntry& entry, const core::SessionView* view) override;
     void file_changed(std::string_view name) override { file_.assign(name); }
-    void end() override;
+    void end(const ScanEnd& end) override;
 
   private:
     void print(const core::LogEntry& entry, const core::SessionView* view, bool context);

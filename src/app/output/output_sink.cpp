@@ -12,7 +12,7 @@
 #include "app/diagnostics.h"
 #include "app/error.h"
 #include "core/decode.h"
-#include "core/white_space.h"
+#include "core/text/white_space.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@ namespace tessly::app {
 
 PrintOptions print_options(const Cli& cli, const FilterArgs& args) {
     PrintOptions o;
-    o.no_color = !use_color(cli.color_choice());
+    o.color = use_color(cli.color_choice());
     o.blocks = args.blocks;
     o.session = args.session;
     o.line_numbers = args.line_numbers;

@@ -6,7 +6,7 @@ namespace tessly::app {
 
 // The switches that shape an entry's text.
 struct PrintOptions {
-    bool no_color = false;
+    bool color = true;          // ANSI colours
     bool blocks = false;        // --blocks: expand CHANNEL_DATA, SDP, codec blocks, dial strings
     bool session = false;       // --session: the tracked session annotation
     bool line_numbers = false;  // --line-numbers

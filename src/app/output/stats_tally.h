@@ -25,7 +25,7 @@ struct FieldSpanTally {
 class StatsTally final : public ScanSink {
   public:
     void matched(const core::LogEntry& entry, const core::SessionView* view) override;
-    bool wants_changes() const override { return false; }
+    SinkNeeds needs() const override { return {.changes = false}; }
 
     FieldSpanTally field_spans() const;
 

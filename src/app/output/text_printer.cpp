@@ -24,7 +24,7 @@ void TextPrinter::date_changed(std::string_view date) {
     marker(date);
 }
 
-void TextPrinter::end() {
+void TextPrinter::end(const ScanEnd&) {
     out_.flush();
 }
 

@@ -22,7 +22,7 @@ class TextPrinter final : public ScanSink {
     void group_break() override;
     void file_changed(std::string_view name) override;
     void date_changed(std::string_view date) override;
-    void end() override;
+    void end(const ScanEnd&) override;
 
   private:
     void print(const core::LogEntry& entry, const core::SessionView* view);

@@ -8,17 +8,11 @@
 #include "app/error.h"
 #include "app/files/date_range.h"
 #include "core/sdp/sdp_summary.h"
+#include "core/text/ascii.h"
 #include "core/text/control_chars.h"
 
 namespace tessly::app {
 namespace {
-
-std::string ascii_lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
 
 [[noreturn]] void invalid(std::string message, std::string valid_values = {}) {
     std::vector<std::string> lines{std::move(message)};
@@ -107,7 +101,7 @@ void EntryFilter::compile_matchers(const FilterArgs& args) {
     std::optional<std::string> error;
     if (!args.uuid.empty()) error = set_uuids(args.uuid);
     if (!error && args.fgrep) error = patterns_.set_fixed(*args.fgrep);
-    for (const auto& codec : args.codec) codecs_.push_back(ascii_lower(codec));
+    for (const auto& codec : args.codec) codecs_.push_back(core::to_ascii_lower(codec));
     if (!error) error = patterns_.build_probe();
     if (error) invalid("tessly: " + *error);
     match_blocks_ = args.match_blocks;
@@ -137,7 +131,7 @@ EntryFilter EntryFilter::widened_for_related() const {
 bool EntryFilter::codec_test(const core::LogEntry& entry) const {
     if (!entry.block) return false;
     auto any_name_has_value = [&](std::string_view name) {
-        const std::string lower = ascii_lower(name);
+        const std::string lower = core::to_ascii_lower(name);
         return std::any_of(codecs_.begin(), codecs_.end(), [&](const std::string& value) {
             return lower.find(value) != std::string::npos;
         });

@@ -8,11 +8,12 @@ EntryScan::EntryScan(const EntryFilter& filter, ScanSink& sink, SourceLookup loo
       sink_(sink),
       lookup_(std::move(lookup)),
       window_(window),
-      changes_(sink.wants_changes()),
+      needs_(sink.needs()),
       held_(window.before) {}
 
 void EntryScan::handle(const core::LogEntry& entry, const core::SessionView* view) {
     ++counts_.seen;
+    if (needs_.every_entry) sink_.seen(entry, view);
     const Verdict verdict = filter_.verdict(entry);
     if (verdict.kind == Verdict::Kind::KeptOut) counts_.kept_out.add(verdict.reason);
 
@@ -65,7 +66,7 @@ void EntryScan::replay_held() {
 }
 
 void EntryScan::show_changes(const core::LogEntry& entry) {
-    if (!changes_) return;
+    if (!needs_.changes) return;
     if (lookup_) {
         if (const auto file = lookup_(entry.line_number);
             file && (!last_file_ || *last_file_ != *file)) {

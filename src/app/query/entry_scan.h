@@ -64,7 +64,7 @@ class EntryScan {
     ScanSink& sink_;
     SourceLookup lookup_;
     ContextWindow window_;
-    bool changes_;
+    SinkNeeds needs_;
 
     ScanCounts counts_;
     std::size_t pending_after_ = 0;

@@ -12,16 +12,14 @@
 #include <emmintrin.h>
 #endif
 
+#include "core/text/ascii.h"
+
 namespace tessly::app {
 
 namespace {
 
-bool is_ascii_letter(unsigned char b) {
-    return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-}
-
 unsigned char fold(unsigned char b) {
-    return is_ascii_letter(b) ? (b | 0x20) : b;
+    return static_cast<unsigned char>(core::ascii_lower(static_cast<char>(b)));
 }
 
 // How common each byte is in FreeSWITCH logs, letters counted in both cases together, on a
@@ -206,7 +204,7 @@ bool NeedleMatcher::automaton_found_in(std::string_view text) const {
 NeedleMatcher::Scan::Scan(std::string_view needle) {
     for (unsigned char b : needle) {
         folded_.push_back(static_cast<char>(fold(b)));
-        fold_mask_.push_back(is_ascii_letter(b) ? 0x20 : 0);
+        fold_mask_.push_back(core::is_ascii_letter(static_cast<char>(b)) ? 0x20 : 0);
     }
     std::tie(rare1_, rare2_) = rare_positions(folded_);
 }

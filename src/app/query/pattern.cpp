@@ -4,18 +4,12 @@
 
 #include <algorithm>
 
+#include "core/text/ascii.h"
 #include "core/uuid.h"
 
 namespace tessly::app {
 
 namespace {
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-    auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c | 0x20 : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) {
-               return lower(static_cast<unsigned char>(x)) == lower(static_cast<unsigned char>(y));
-           });
-}
 
 std::optional<std::string_view> first_uuid(std::string_view text) {
     for (const core::UuidHit& hit : core::find_uuids(text)) return hit.uuid;
@@ -72,7 +66,7 @@ std::optional<std::string> PatternSet::uuid_hint(std::span<const std::string> uu
     if (!found) return std::nullopt;
     const bool already_given =
         std::any_of(uuid_values.begin(), uuid_values.end(),
-                    [&](const std::string& v) { return equal_ignoring_ascii_case(v, *found); });
+                    [&](const std::string& v) { return core::ascii_iequals(v, *found); });
     if (already_given) return std::nullopt;
     return std::string(*found);
 }

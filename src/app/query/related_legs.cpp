@@ -5,11 +5,11 @@
 #include <unordered_map>
 
 #include "app/files/file_lines.h"
-#include "core/domain/ascii.h"
 #include "core/entry/entry_stream.h"
 #include "core/entry/source_chain.h"
 #include "core/session/session_state.h"
 #include "core/session/session_tracker.h"
+#include "core/text/ascii.h"
 #include "core/uuid.h"
 
 namespace tessly::app {

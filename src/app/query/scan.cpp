@@ -1,9 +1,9 @@
 #include "app/query/scan.h"
 
 #include "app/error.h"
+#include "app/output/entry_output.h"
 #include "app/output/json_printer.h"
 #include "app/output/stats_tally.h"
-#include "app/output/text_printer.h"
 #include "core/entry/entry_stream.h"
 #include "core/entry/source_chain.h"
 #include "core/session/session_tracker.h"
@@ -26,10 +26,12 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
             return std::nullopt;
         },
         settings.window);
+    const SinkNeeds needs = sink.needs();
     std::optional<core::SessionTracker> tracker;
-    if (settings.session) tracker.emplace();
-    const std::unique_ptr<core::EntryGate> gate =
-        settings.skip_unmatchable ? filter.gate() : nullptr;
+    if (settings.session || needs.sessions) tracker.emplace();
+    // Entries skipped unbuilt are neither tracked nor seen.
+    const bool skip = settings.skip_unmatchable && !tracker && !needs.every_entry;
+    const std::unique_ptr<core::EntryGate> gate = skip ? filter.gate() : nullptr;
     stream.set_gate(gate.get());
 
     try {
@@ -40,7 +42,7 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
             while (const core::LogEntry* entry = stream.advance())
                 decisions.handle(*entry, nullptr);
         }
-        sink.end();
+        sink.end({tracker ? &*tracker : nullptr});
     } catch (const BrokenPipe&) {
         // The reader went away (head, a pager that quit): stop reading.
     }
@@ -74,8 +76,8 @@ RunTally scan_query(OutputSink& out, std::vector<ScanSource> sources, const Entr
         JsonPrinter printer(out, args.session);
         return scan(printer, std::move(sources), filter, settings);
     }
-    TextPrinter printer(options, out);
-    return scan(printer, std::move(sources), filter, settings);
+    const std::unique_ptr<ScanSink> printer = entry_output(options, out);
+    return scan(*printer, std::move(sources), filter, settings);
 }
 
 }  // namespace tessly::app

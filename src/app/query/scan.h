@@ -27,7 +27,8 @@ struct ScanSettings {
     bool session = false;       // track sessions: each entry comes with its view
     bool unclassified = false;  // record orphan lines for the summary
     // Let the stream skip, unbuilt, the entries that cannot match (`EntryFilter::gate`): only
-    // when nothing but the matches is looked at.
+    // when nothing but the matches is looked at. Sessions tracked, or a sink that sees every
+    // entry, turn it off.
     bool skip_unmatchable = false;
 };
 
@@ -37,8 +38,8 @@ struct ScanSettings {
 RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter& filter,
               const ScanSettings& settings);
 
-// The scan of `search` and `read`: the matches printed as text with `context` around them, or,
-// with --stats, only tallied (the tally's `field_spans`).
+// The scan of `search` and `read`: the matches shown (`entry_output`) with `context` around
+// them, or, with --stats, only tallied (the tally's `field_spans`).
 RunTally scan_query(OutputSink& out, std::vector<ScanSource> sources, const EntryFilter& filter,
                     const PrintOptions& options, const FilterArgs& args, ContextWindow context);
 

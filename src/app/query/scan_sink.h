@@ -5,15 +5,40 @@
 #include "core/entry/log_entry.h"
 #include "core/session/session_state.h"
 
+namespace tessly::core {
+class SessionTracker;
+}
+
 namespace tessly::app {
 
+// What a sink asks of the scan besides the entries it is to show.
+struct SinkNeeds {
+    // file_changed and date_changed. A sink that shows no entry says no, which spares the
+    // scan a lookup per match.
+    bool changes = true;
+    // seen() for every entry read: no entry is skipped unbuilt, even one that cannot match.
+    bool every_entry = false;
+    // Sessions tracked whatever the options say: every entry comes with its channel's view,
+    // and end() with every channel of the scan.
+    bool sessions = false;
+};
+
+// What the scan hands its sink once it has read all its input.
+struct ScanEnd {
+    // Every channel the scan tracked, its legs linked; null when sessions were not tracked.
+    const core::SessionTracker* sessions = nullptr;
+};
+
 // What a scan tells whatever shows its result, in log order: the text printer and the --stats
-// tally are sinks, and so is any other output of `search` and `read`. The scan has decided
-// every entry (`EntryScan`); a sink only shows or counts. Entries and views are borrowed for
-// the call: a sink that keeps something copies it. Write errors propagate (BrokenPipe, Error).
+// tally are sinks, and so is any other output of `search`, `read` and `tail`. The scan has
+// decided every entry (`EntryScan`); a sink only shows or counts. Entries and views are
+// borrowed for the call: a sink that keeps something copies it. Write errors propagate
+// (BrokenPipe, Error).
 class ScanSink {
   public:
     virtual ~ScanSink() = default;
+
+    virtual SinkNeeds needs() const { return {}; }
 
     // An entry the filter matched.
     virtual void matched(const core::LogEntry& entry, const core::SessionView* view) = 0;
@@ -26,11 +51,11 @@ class ScanSink {
     // (YYYY-MM-DD), and the last one shown did not.
     virtual void file_changed(std::string_view /*name*/) {}
     virtual void date_changed(std::string_view /*date*/) {}
-    // Whether the sink wants file and date changes; one that shows no entry says no, which
-    // spares the scan a lookup per match.
-    virtual bool wants_changes() const { return true; }
-    // The scan has read all its input.
-    virtual void end() {}
+    // With `SinkNeeds::every_entry`: each entry as it is read, before anything the scan shows
+    // of it, matched or not.
+    virtual void seen(const core::LogEntry&, const core::SessionView*) {}
+    // The scan has read all its input. Not called when the reader of the output went away.
+    virtual void end(const ScanEnd&) {}
 };
 
 }  // namespace tessly::app

@@ -1,9 +1,8 @@
 #include "core/codec/codec_desc.h"
 
 #include <array>
-#include <limits>
 
-#include "core/message/decimal.h"
+#include "core/text/unsigned_number.h"
 
 namespace tessly::core {
 
@@ -11,11 +10,10 @@ namespace {
 
 constexpr std::size_t kMaxFields = 7;
 
+// Codec fields are unsigned decimals, now and then written with a "+".
 template <typename T>
 std::optional<T> number(std::string_view field) {
-    auto value = parse_decimal(field, std::numeric_limits<T>::max());
-    if (!value) return std::nullopt;
-    return static_cast<T>(*value);
+    return parse_unsigned<T>(field, PlusSign::Allowed);
 }
 
 CodecError non_numeric(std::string_view label) {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstddef>
 
-#include "core/domain/ascii.h"
+#include "core/text/ascii.h"
 
 namespace tessly::core {
 

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "core/domain/ascii.h"
+#include "core/text/ascii.h"
 
 namespace tessly::core {
 

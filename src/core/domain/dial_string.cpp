@@ -1,6 +1,6 @@
 #include "core/domain/dial_string.h"
 
-#include "core/domain/ascii.h"
+#include "core/text/ascii.h"
 
 namespace tessly::core {
 

@@ -2,7 +2,7 @@
 
 #include "core/message/classify.h"
 #include "core/message/shapes.h"
-#include "core/white_space.h"
+#include "core/text/white_space.h"
 
 namespace tessly::core {
 

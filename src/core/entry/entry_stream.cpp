@@ -3,8 +3,8 @@
 #include <cstring>
 #include <utility>
 
-#include "core/domain/ascii.h"
 #include "core/message/classify.h"
+#include "core/text/ascii.h"
 
 namespace tessly::core {
 

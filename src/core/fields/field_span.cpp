@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "core/domain/ascii.h"
 #include "core/fields/ip_address.h"
 #include "core/fields/processing.h"
 #include "core/line.h"
 #include "core/message/classify.h"
 #include "core/message/shapes.h"
+#include "core/text/ascii.h"
 #include "core/uuid.h"
 
 namespace tessly::core {

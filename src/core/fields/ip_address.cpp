@@ -5,7 +5,7 @@
 #include <array>
 #include <cstring>
 
-#include "core/domain/ascii.h"
+#include "core/text/ascii.h"
 
 namespace tessly::core {
 

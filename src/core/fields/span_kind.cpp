@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "core/domain/ascii.h"
 #include "core/domain/channel_variable.h"
+#include "core/text/ascii.h"
 
 namespace tessly::core {
 

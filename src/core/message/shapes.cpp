@@ -1,26 +1,19 @@
 #include "core/message/shapes.h"
 
 #include <cstring>
-#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "core/domain/ascii.h"
-#include "core/message/decimal.h"
+#include "core/text/ascii.h"
+#include "core/text/unsigned_number.h"
 
 namespace tessly::core {
 
 namespace {
 
 constexpr auto npos = std::string_view::npos;
-
-std::optional<std::uint32_t> parse_u32(std::string_view text) {
-    auto value = parse_decimal(text, std::numeric_limits<std::uint32_t>::max());
-    if (!value) return std::nullopt;
-    return static_cast<std::uint32_t>(*value);
-}
 
 bool is_dtmf_digit(char c) {
     return (c >= '0' && c <= '9') || c == '*' || c == '#' || (c >= 'A' && c <= 'D') || c == 'F';
@@ -86,7 +79,9 @@ ExecuteShape execute_shape(std::string_view message) {
     }
     const std::size_t close = r.find(']');
     if (close != npos && close > kDepth.size()) {
-        shape.depth = parse_u32(r.substr(kDepth.size(), close - kDepth.size())).value_or(0);
+        shape.depth = parse_unsigned<std::uint32_t>(r.substr(kDepth.size(), close - kDepth.size()),
+                                                    PlusSign::Allowed)
+                          .value_or(0);
     }
     const std::size_t end = r.find("] ");
     const std::string_view t = end == npos ? std::string_view{} : r.substr(end + 2);
@@ -251,7 +246,7 @@ std::optional<DtmfShape> dtmf_shape(std::string_view message) {
         return std::nullopt;
     }
     if (rest.size() < 3 || rest[1] != ':' || !is_dtmf_digit(rest[0])) return std::nullopt;
-    const auto duration = parse_u32(rest.substr(2));
+    const auto duration = parse_unsigned<std::uint32_t>(rest.substr(2), PlusSign::Allowed);
     if (!duration) return std::nullopt;
     shape.digit = rest[0];
     shape.duration_ms = duration;

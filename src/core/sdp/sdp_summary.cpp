@@ -1,27 +1,18 @@
 #include "core/sdp/sdp_summary.h"
 
 #include <array>
-#include <charconv>
 
-#include "core/domain/ascii.h"
 #include "core/domain/codec_table.h"
 #include "core/sdp/session_description.h"
 #include "core/sdp/static_payload.h"
+#include "core/text/ascii.h"
+#include "core/text/unsigned_number.h"
 
 namespace tessly::core {
 
 namespace {
 
 constexpr std::size_t npos = std::string_view::npos;
-
-template <typename T>
-std::optional<T> parse_number(std::string_view s) {
-    T v{};
-    if (s.empty()) return std::nullopt;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
-}
 
 // The SDP profiles whose formats are RTP payload type numbers.
 bool is_rtp_profile(std::string_view protocol) {
@@ -54,7 +45,7 @@ std::optional<std::uint32_t> number_attribute(const std::vector<SdpAttribute>& a
                                               std::string_view name) {
     auto value = find_sdp_attribute(attributes, name);
     if (!value) return std::nullopt;
-    return parse_number<std::uint32_t>(trim_ascii(*value));
+    return parse_unsigned<std::uint32_t>(trim_ascii(*value));
 }
 
 struct RtpMap {
@@ -67,7 +58,7 @@ struct RtpMap {
 std::optional<std::pair<std::uint8_t, RtpMap>> parse_rtpmap(std::string_view value) {
     std::size_t blank = value.find(' ');
     if (blank == npos) return std::nullopt;
-    auto pt = parse_number<std::uint8_t>(value.substr(0, blank));
+    auto pt = parse_unsigned<std::uint8_t>(value.substr(0, blank));
     std::string_view encoding = trim_ascii(value.substr(blank + 1));
     std::size_t slash = encoding.find('/');
     if (!pt || slash == npos || slash == 0) return std::nullopt;
@@ -76,11 +67,11 @@ std::optional<std::pair<std::uint8_t, RtpMap>> parse_rtpmap(std::string_view val
     std::string_view rate = encoding.substr(slash + 1);
     std::size_t slash2 = rate.find('/');
     if (slash2 != npos) {
-        map.channels = parse_number<std::uint8_t>(rate.substr(slash2 + 1));
+        map.channels = parse_unsigned<std::uint8_t>(rate.substr(slash2 + 1));
         if (!map.channels) return std::nullopt;
         rate = rate.substr(0, slash2);
     }
-    auto clock = parse_number<std::uint32_t>(rate);
+    auto clock = parse_unsigned<std::uint32_t>(rate);
     if (!clock) return std::nullopt;
     map.clock_rate = *clock;
     return std::pair{*pt, map};
@@ -89,7 +80,7 @@ std::optional<std::pair<std::uint8_t, RtpMap>> parse_rtpmap(std::string_view val
 // "<pt> <parameters>"; parameters may be absent.
 std::optional<std::pair<std::uint8_t, std::string_view>> parse_fmtp(std::string_view value) {
     std::size_t blank = value.find(' ');
-    auto pt = parse_number<std::uint8_t>(value.substr(0, blank));
+    auto pt = parse_unsigned<std::uint8_t>(value.substr(0, blank));
     if (!pt) return std::nullopt;
     std::string_view params = blank == npos ? std::string_view{} : trim_ascii(value.substr(blank));
     return std::pair{*pt, params};
@@ -183,11 +174,11 @@ SdpCodec make_codec(std::uint8_t pt, std::string_view name, std::uint32_t clock_
     if (fmtp) {
         c.fmtp = std::string(*fmtp);
         if (auto bitrate = fmtp_parameter(*fmtp, "bitrate")) {
-            if (auto v = parse_number<std::uint32_t>(*bitrate)) c.bitrate = *v;
+            if (auto v = parse_unsigned<std::uint32_t>(*bitrate)) c.bitrate = *v;
         }
         if (c.name == "iLBC") {
             auto mode = fmtp_parameter(*fmtp, "mode");
-            auto v = mode ? parse_number<std::uint32_t>(*mode) : std::nullopt;
+            auto v = mode ? parse_unsigned<std::uint32_t>(*mode) : std::nullopt;
             if (auto ilbc = v ? ilbc_mode(*v) : std::nullopt) {
                 c.ptime = ilbc->ptime_ms;
                 c.bitrate = ilbc->bitrate;
@@ -211,7 +202,7 @@ bool read_rtp_formats(const SdpMediaSection& section, const PacketTimes& times, 
         std::size_t e = rest.find_first_of(" \t");
         std::string_view token = rest.substr(0, e);
         rest.remove_prefix(e == npos ? rest.size() : e);
-        auto pt = parse_number<std::uint8_t>(token);
+        auto pt = parse_unsigned<std::uint8_t>(token);
         if (!pt) {
             if (error) {
                 *error = "non-numeric payload type in m= format list (" +

@@ -1,8 +1,7 @@
 #include "core/sdp/session_description.h"
 
-#include <charconv>
-
-#include "core/domain/ascii.h"
+#include "core/text/ascii.h"
+#include "core/text/unsigned_number.h"
 
 namespace tessly::core {
 
@@ -19,14 +18,6 @@ std::string_view next_word(std::string_view& s) {
     std::string_view word = s.substr(b, e - b);
     s.remove_prefix(e);
     return word;
-}
-
-std::optional<std::uint16_t> parse_u16(std::string_view s) {
-    std::uint16_t v = 0;
-    if (s.empty()) return std::nullopt;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
 }
 
 SdpAttribute parse_attribute(std::string_view value) {
@@ -47,11 +38,11 @@ std::optional<std::string> parse_media_line(std::string_view value, SdpMediaSect
         return "m= line needs media, port, protocol and formats";
     }
     std::size_t slash = port.find('/');
-    auto number = parse_u16(port.substr(0, slash));
+    auto number = parse_unsigned<std::uint16_t>(port.substr(0, slash));
     if (!number) return "m= port is not a number up to 65535";
     m.port = *number;
     if (slash != npos) {
-        m.port_count = parse_u16(port.substr(slash + 1));
+        m.port_count = parse_unsigned<std::uint16_t>(port.substr(slash + 1));
         if (!m.port_count) return "m= port count is not a number up to 65535";
     }
     return std::nullopt;

@@ -3,16 +3,14 @@
 #include <cstdint>
 
 #include "core/entry/log_entry.h"
-#include "core/message/decimal.h"
+#include "core/text/unsigned_number.h"
 
 namespace tessly::core {
 namespace {
 
 // "+7" and "7" are member 7; anything else, or a number past 32 bits, is none.
 std::optional<std::uint32_t> member_id(std::string_view text) {
-    const auto n = parse_decimal(text, UINT32_MAX);
-    if (!n) return std::nullopt;
-    return static_cast<std::uint32_t>(*n);
+    return parse_unsigned<std::uint32_t>(text, PlusSign::Allowed);
 }
 
 }  // namespace

@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstring>
 
-#include "core/domain/ascii.h"
 #include "core/domain/dial_string.h"
 #include "core/entry/log_entry.h"
 #include "core/fields/processing.h"
 #include "core/line.h"
 #include "core/message/classify.h"
 #include "core/session/attached_line_filter.h"
+#include "core/text/ascii.h"
+#include "core/text/unsigned_number.h"
 
 namespace tessly::core {
 namespace {
@@ -53,14 +53,6 @@ void set_parsed(std::optional<T>& field, std::string_view text, Parse parse, Unr
         field = *value;
     else
         warnings.push_back(EntryWarning::unreadable_value(what, text));
-}
-
-template <typename T>
-std::optional<T> decimal(std::string_view text) {
-    T value{};
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
-    return value;
 }
 
 // The first `word` in `text`, found through its byte at `anchor`: a byte rarer in log text
@@ -289,7 +281,7 @@ void apply_read_codec(SessionState& state, std::string_view text) {
     const auto rest = trim_ascii(text.substr(at + kMarker.size()));
     const auto colon = rest.find(':');
     if (colon == std::string_view::npos || colon == 0) return;
-    const auto number = decimal<std::uint8_t>(rest.substr(colon + 1));
+    const auto number = parse_unsigned<std::uint8_t>(rest.substr(colon + 1));
     if (!number) return;
     CodecDesc codec;
     codec.name = std::string(rest.substr(0, colon));
@@ -325,22 +317,22 @@ void apply_current_codec(SessionState& state, std::string_view text) {
     if (slash == std::string_view::npos) return;
     const auto numbers = codec_word.substr(slash + 1);
     const auto second_slash = numbers.find('/');
-    const auto rate = decimal<std::uint32_t>(numbers.substr(0, second_slash));
+    const auto rate = parse_unsigned<std::uint32_t>(numbers.substr(0, second_slash));
     if (!rate) return;
     CodecDesc codec;
     codec.name = std::string(codec_word.substr(0, slash));
     codec.clock_rate = rate;
     if (second_slash != std::string_view::npos)
-        if (auto ptime = decimal<std::uint32_t>(numbers.substr(second_slash + 1)))
+        if (auto ptime = parse_unsigned<std::uint32_t>(numbers.substr(second_slash + 1)))
             codec.ptime = ptime;
     // A number is named by the word after it: "64000 bits", "1 channels".
     std::string_view number, word;
     if (words.next(number))
         for (; words.next(word); number = word) {
             if (word == "bits")
-                if (auto bits = decimal<std::uint32_t>(number)) codec.bitrate = bits;
+                if (auto bits = parse_unsigned<std::uint32_t>(number)) codec.bitrate = bits;
             if (word == "channels")
-                if (auto channels = decimal<std::uint8_t>(number)) codec.channels = channels;
+                if (auto channels = parse_unsigned<std::uint8_t>(number)) codec.channels = channels;
         }
     state.current_codec = std::move(codec);
 }

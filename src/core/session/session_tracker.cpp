@@ -2,7 +2,7 @@
 
 #include <cassert>
 
-#include "core/domain/ascii.h"
+#include "core/text/ascii.h"
 
 namespace tessly::core {
 namespace {

@@ -18,7 +18,7 @@ core::LogEntry entry(std::string_view line, std::initializer_list<std::string_vi
 
 std::string render(const core::LogEntry& e, PrintOptions o = {},
                    const core::SessionView* view = nullptr) {
-    o.no_color = true;
+    o.color = false;
     std::string out;
     render_entry(out, o, e, view);
     return out;
@@ -47,7 +47,7 @@ TEST(EntryPrinter, EntryLineLayout) {
 TEST(EntryPrinter, MarkersAreOneLine) {
     PrintOptions numbered;
     numbered.line_numbers = true;
-    numbered.no_color = true;
+    numbered.color = false;
     std::string out;
     render_marker(out, numbered, "freeswitch.log");
     EXPECT_EQ(out, "── freeswitch.log\n");
@@ -172,7 +172,7 @@ TEST(EntryPrinter, ControlCharactersInExpansionsAreMadeVisible) {
 
     std::string coloured;
     PrintOptions colour = o;
-    colour.no_color = false;
+    colour.color = true;
     render_entry(coloured, colour, e, &v);
     EXPECT_NE(coloured.find("\x1b[36m         dial   origination_caller_id_name: \x1b[2m^[]0;x^G"
                             "\x1b[0m\n"),

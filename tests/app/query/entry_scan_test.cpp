@@ -8,7 +8,10 @@
 #include "app/output/output_sink.h"
 #include "app/output/stats_tally.h"
 #include "app/output/text_printer.h"
+#include "app/query/scan.h"
+#include "core/line_source.h"
 #include "core/message/classify.h"
+#include "core/session/session_tracker.h"
 
 namespace tessly::app {
 namespace {
@@ -40,7 +43,7 @@ Printed run(int n, std::set<int> matches, std::size_t before, std::size_t after,
             bool stats = false) {
     const EntryFilter filter = match_filter();
     PrintOptions options;
-    options.no_color = true;
+    options.color = false;
     OutputSink out = OutputSink::in_memory();
     TextPrinter printer(options, out);
     StatsTally tally;
@@ -91,8 +94,18 @@ class Recorder final : public ScanSink {
     void group_break() override { add("--"); }
     void file_changed(std::string_view file) override { add("file " + std::string(file)); }
     void date_changed(std::string_view date) override { add("date " + std::string(date)); }
-    void end() override { add("end"); }
+    void seen(const core::LogEntry& e, const core::SessionView* v) override {
+        add("seen " + name(e, v));
+    }
+    void end(const ScanEnd& end) override {
+        add("end");
+        if (end.sessions) sessions = end.sessions->session_count();
+    }
+    SinkNeeds needs() const override { return wants; }
+
+    SinkNeeds wants;
     std::string events;
+    std::optional<std::size_t> sessions;  // the channels tracked, told at the end
 
   private:
     static std::string name(const core::LogEntry& e, const core::SessionView* v) {
@@ -118,7 +131,7 @@ TEST(EntryScan, HeldEntriesKeepTheirFileAndSession) {
         session.context = "ctx" + std::to_string(i);
         scan.handle(numbered(i, i == 5 || i == 9, "2024-01-01"), &session);
     }
-    sink.end();
+    sink.end({});
     EXPECT_EQ(sink.events,
               "file a.log, date 2024-01-01, context e3@ctx3, context e4@ctx4, file b.log, "
               "match e5@ctx5, context e6@ctx6, --, context e7@ctx7, context e8@ctx8, "
@@ -149,21 +162,52 @@ TEST(EntryScan, KeptOutEntriesAreCountedAndShownAsContext) {
     EXPECT_EQ(scan.counts().kept_out[KeptOutReason::UuidElsewhere], 2u);
 }
 
-TEST(StatsTally, CountsTheFieldSpansOfMatches) {
-    StatsTally tally;
-    core::LogEntry e;
-    e.message = "New Channel sofia/internal/1000@10.0.0.1 [0f6d3a2e-5b8c-4d1e-9f2a-7c3b1e4d5a60]";
-    e.classification = core::classify(e.message);
-    tally.matched(e, nullptr);
-    core::LogEntry none;
-    none.message = "nothing here";
-    tally.matched(none, nullptr);
-    const FieldSpanTally spans = tally.field_spans();
-    EXPECT_EQ(spans.entries_with_spans, 1u);
-    EXPECT_EQ(spans.in_attached, 0u);
-    EXPECT_GT(spans.in_messages, 0u);
-    EXPECT_EQ(spans.total(), spans.in_messages);
-    EXPECT_FALSE(tally.wants_changes());
+// What a sink asks for changes what the scan does: a sink that sees every entry gets them all
+// built, although the filter's gate could skip most; one that needs sessions gets views and,
+// at the end, the tracker, although the options track none.
+TEST(Scan, FollowsWhatTheSinkNeeds) {
+    constexpr std::string_view kLog =
+        "aaaaaaaa-1111-4111-8111-111111111111 2024-03-05 10:00:00.000000 [NOTICE] "
+        "switch_channel.c:1142 New Channel sofia/internal/1000@10.0.0.5 "
+        "[aaaaaaaa-1111-4111-8111-111111111111]\n"
+        "aaaaaaaa-1111-4111-8111-111111111111 2024-03-05 10:00:00.100000 [INFO] "
+        "mod_dialplan_xml.c:637 Processing 1000 <1000>->2000 in context default\n"
+        "2024-03-05 10:00:00.500000 [INFO] mod_sofia.c:100 Hangup is not on this line\n"
+        "bbbbbbbb-2222-4222-8222-222222222222 2024-03-05 10:00:01.000000 [NOTICE] "
+        "switch_channel.c:1142 New Channel sofia/internal/1001@10.0.0.6 "
+        "[bbbbbbbb-2222-4222-8222-222222222222]\n";
+    FilterArgs args;
+    args.fgrep = "Hangup";
+    const EntryFilter filter = EntryFilter::build(args);
+    struct Case {
+        SinkNeeds needs;
+        const char* events;
+        std::optional<std::size_t> sessions;
+    } const cases[] = {
+        {{}, "file a.log, date 2024-03-05, match Hangup, end", {}},
+        {{.every_entry = true},
+         "seen New, seen Processing, seen Hangup, file a.log, date 2024-03-05, match Hangup, "
+         "seen New, end",
+         {}},
+        {{.changes = false, .sessions = true}, "match Hangup, end", 2},
+        {{.changes = false, .every_entry = true, .sessions = true},
+         "seen New, seen Processing@default, seen Hangup, match Hangup, seen New, end",
+         2},
+    };
+    for (const Case& c : cases) {
+        Recorder sink;
+        sink.wants = c.needs;
+        std::vector<ScanSource> sources;
+        sources.push_back({"a.log", std::make_unique<core::MemoryLineSource>(
+                                        core::MemoryLineSource::from_text(kLog))});
+        ScanSettings settings;
+        settings.skip_unmatchable = true;
+        const RunTally tally = scan(sink, std::move(sources), filter, settings);
+        EXPECT_EQ(sink.events, c.events);
+        EXPECT_EQ(tally.seen, 4u);
+        EXPECT_EQ(tally.matched, 1u);
+        EXPECT_EQ(sink.sessions, c.sessions) << c.events;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "core/white_space.h"
+#include "core/text/white_space.h"
 
 #include <gtest/gtest.h>
 
