@@ -50,7 +50,7 @@ void read_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
         sources.push_back({path.string(), std::move(opened.value)});
     }
     const RunTally tally =
-        scan_query(out, std::move(sources), filter, print_options(cli, args), args, {});
+        scan_query(out, notes, std::move(sources), filter, print_options(cli, args), args, {});
     report_kept_out(filter, read_scope_label(args), cli.read.related, tally.kept_out, notes);
     finish_summary(tally, args, out, notes);
     if (tally.failed_inputs > 0) throw InputFailed{};

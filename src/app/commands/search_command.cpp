@@ -207,8 +207,8 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
     ContextWindow context;
     context.after = s.context ? *s.context : s.after_context;
     context.before = s.context ? *s.context : s.before_context;
-    const RunTally tally = scan_query(out, std::move(sources), filter, print_options(cli, s.filter),
-                                      s.filter, context);
+    const RunTally tally = scan_query(out, notes, std::move(sources), filter,
+                                      print_options(cli, s.filter), s.filter, context);
     if (tally.matched == 0) no_match_note(cli, notes);
     report_kept_out(filter, scope_label(s), s.related, tally.kept_out, notes);
     finish_summary(tally, s.filter, out, notes);

@@ -1,6 +1,7 @@
 #include "app/query/scan.h"
 
 #include "app/error.h"
+#include "app/output/call_summary.h"
 #include "app/output/entry_output.h"
 #include "app/output/json_printer.h"
 #include "app/output/stats_tally.h"
@@ -59,8 +60,9 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
     return tally;
 }
 
-RunTally scan_query(OutputSink& out, std::vector<ScanSource> sources, const EntryFilter& filter,
-                    const PrintOptions& options, const FilterArgs& args, ContextWindow context) {
+RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource> sources,
+                    const EntryFilter& filter, const PrintOptions& options, const FilterArgs& args,
+                    ContextWindow context) {
     ScanSettings settings;
     settings.session = args.session;
     settings.unclassified = args.unclassified;
@@ -69,6 +71,10 @@ RunTally scan_query(OutputSink& out, std::vector<ScanSource> sources, const Entr
         RunTally tally = scan(stats, std::move(sources), filter, settings);
         tally.field_spans = stats.field_spans();
         return tally;
+    }
+    if (args.calls) {
+        CallSummary calls(out, notes, args.json);
+        return scan(calls, std::move(sources), filter, settings);
     }
     settings.window = context;
     settings.skip_unmatchable = !args.session && context.empty();
