@@ -22,6 +22,11 @@ from_stdin=$("$TESSLY" --color never read -u "$uuid" - <"$logs/freeswitch.log" |
 from_dir=$(cd "$work" && "$TESSLY" --color never --dir "$logs" read freeswitch.log -u "$uuid" | grep -v '^── ')
 expect_eq "read - equals read FILE" "$from_dir" "$from_stdin"
 
+# file and date markers are the printer's own lines: their category names match no entry
+out=$("$TESSLY" --color never --dir "$logs" read -c file-change -c date-change 2>/dev/null)
+expect_eq "marker categories exit 0" 0 $?
+expect_eq "marker categories match nothing read" "" "$out"
+
 # colour only when asked
 "$TESSLY" --dir "$logs" read -u "$uuid" | grep -q $'\x1b' && fail "no colour off a terminal"
 "$TESSLY" --color always --dir "$logs" read -u "$uuid" | grep -q $'\x1b' || fail "colour with --color always"

@@ -52,11 +52,10 @@ Opened<FileLines> open_lines(const std::filesystem::path& path, Reporting report
         std::make_unique<FileLines>(std::move(reader.value), path.string(), reporting));
 }
 
-std::unique_ptr<FileLines> stdin_lines() {
-    return std::make_unique<FileLines>(
-        std::make_unique<ByteReader>(
-            decompressed(std::make_unique<FdInput>(STDIN_FILENO, false), std::nullopt)),
-        "-");
+std::unique_ptr<FileLines> stdin_lines(int fd) {
+    return std::make_unique<FileLines>(std::make_unique<ByteReader>(decompressed(
+                                           std::make_unique<FdInput>(fd, false), std::nullopt)),
+                                       "-");
 }
 
 LazyFileLines::LazyFileLines(std::filesystem::path path, Reporting reporting)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -46,9 +48,10 @@ class FileLines final : public LogSource {
 Opened<FileLines> open_lines(const std::filesystem::path& path,
                              Reporting reporting = Reporting::Tell);
 
-// The lines of standard input, decompressed when its first bytes are those
-// of xz, gzip or zstd data. Standard input is not closed with the source.
-std::unique_ptr<FileLines> stdin_lines();
+// The lines of standard input (or of the descriptor `fd` standing in for it), named "-",
+// decompressed when its first bytes are those of xz, gzip or zstd data. The descriptor is
+// not closed with the source.
+std::unique_ptr<FileLines> stdin_lines(int fd = STDIN_FILENO);
 
 // A file opened only when first pulled and closed as soon as it ends, so a
 // search over many files holds one open at a time. A file that cannot be

@@ -340,21 +340,17 @@ TEST(LazyFileLines, OpensOnFirstPullAndClosesAtTheEnd) {
 TEST(StdinLines, ReadsStandardInput) {
     int fds[2];
     ASSERT_EQ(::pipe(fds), 0);
-    const int saved = ::dup(STDIN_FILENO);
-    ASSERT_EQ(::dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
-    ::close(fds[0]);
     const std::string text = "from stdin\nsecond";
     ASSERT_EQ(::write(fds[1], text.data(), text.size()), static_cast<ssize_t>(text.size()));
     ::close(fds[1]);
     Lines lines;
     {
-        auto source = tessly::app::stdin_lines();
+        auto source = tessly::app::stdin_lines(fds[0]);
         lines = drain(*source);
     }
-    // Standard input stays open after the source is gone.
-    EXPECT_NE(::fcntl(STDIN_FILENO, F_GETFD), -1);
-    ::dup2(saved, STDIN_FILENO);
-    ::close(saved);
+    // The descriptor stays open after the source is gone.
+    EXPECT_NE(::fcntl(fds[0], F_GETFD), -1);
+    ::close(fds[0]);
     EXPECT_EQ(lines, (Lines{"from stdin", "second"}));
 }
 
@@ -364,9 +360,6 @@ TEST(StdinLines, DecompressesStandardInputByItsFirstBytes) {
          {gzip_compress(kText), zstd_compress(kText), xz_compress(kText), std::string(kText)}) {
         int fds[2];
         ASSERT_EQ(::pipe(fds), 0);
-        const int saved = ::dup(STDIN_FILENO);
-        ASSERT_EQ(::dup2(fds[0], STDIN_FILENO), STDIN_FILENO);
-        ::close(fds[0]);
         // Written a byte at a time at first: the head may come in pieces.
         std::thread writer([&] {
             for (std::size_t i = 0; i < bytes.size(); i += i < 8 ? 1 : bytes.size()) {
@@ -378,12 +371,11 @@ TEST(StdinLines, DecompressesStandardInputByItsFirstBytes) {
         });
         Lines lines;
         {
-            auto source = tessly::app::stdin_lines();
+            auto source = tessly::app::stdin_lines(fds[0]);
             lines = drain(*source);
         }
         writer.join();
-        ::dup2(saved, STDIN_FILENO);
-        ::close(saved);
+        ::close(fds[0]);
         EXPECT_EQ(lines, kLines);
     }
 }
