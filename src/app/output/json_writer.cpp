@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <cassert>
 #include <cmath>
 
 #include "core/text/json_text.h"
@@ -13,35 +14,46 @@ void JsonWriter::separate() {
         after_key_ = false;
         return;
     }
-    if (!nonempty_.empty()) {
-        if (nonempty_.back()) out_ += ',';
-        nonempty_.back() = true;
+    if (depth_ > 0) {
+        if (nonempty_ & 1) out_ += ',';
+        nonempty_ |= 1;
     }
+}
+
+void JsonWriter::open() {
+    assert(depth_ < 64);
+    nonempty_ <<= 1;
+    ++depth_;
+}
+
+void JsonWriter::close() {
+    nonempty_ >>= 1;
+    --depth_;
 }
 
 JsonWriter& JsonWriter::begin_object() {
     separate();
     out_ += '{';
-    nonempty_.push_back(false);
+    open();
     return *this;
 }
 
 JsonWriter& JsonWriter::end_object() {
     out_ += '}';
-    nonempty_.pop_back();
+    close();
     return *this;
 }
 
 JsonWriter& JsonWriter::begin_array() {
     separate();
     out_ += '[';
-    nonempty_.push_back(false);
+    open();
     return *this;
 }
 
 JsonWriter& JsonWriter::end_array() {
     out_ += ']';
-    nonempty_.pop_back();
+    close();
     return *this;
 }
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace tessly::app {
 
@@ -52,10 +51,14 @@ class JsonWriter {
 
   private:
     void separate();
+    void open();
+    void close();
 
     std::string& out_;
-    // Per open object or array: whether it has a member or element yet.
-    std::vector<bool> nonempty_;
+    // Per open object or array, one bit: whether it has a member or element yet. Objects nest a
+    // few levels deep; no allocation per value.
+    std::uint64_t nonempty_ = 0;
+    unsigned depth_ = 0;
     bool after_key_ = false;
 };
 
