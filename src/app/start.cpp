@@ -17,8 +17,11 @@ namespace {
 
 // The pager serves commands whose output an operator reads page by page.
 bool wants_pager(const Cli& cli) {
-    const bool pageable = cli.command == Command::List || cli.command == Command::Search ||
-                          cli.command == Command::Read;
+    // JSON Lines are for other programs, not for reading page by page.
+    const bool json = (cli.command == Command::Search && cli.search.filter.json) ||
+                      (cli.command == Command::Read && cli.read.filter.json);
+    const bool pageable = !json && (cli.command == Command::List ||
+                                    cli.command == Command::Search || cli.command == Command::Read);
     return cli.pager && pageable && ::isatty(STDOUT_FILENO);
 }
 

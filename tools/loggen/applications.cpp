@@ -12,7 +12,6 @@ constexpr std::array<std::string_view, 5> kAgents = {
 
 }  // namespace
 
-
 void exec_set(Generator& g, const Leg& l, string_view key, string_view value) {
     exec(g, l, 0, "set", key, '=', value);
     g.log.full(l.uuid, Level::Debug, "mod_dptools.c:1671", "SET ", l.name, " [", key, "]=[", value,
@@ -140,7 +139,10 @@ void channel_data(Generator& g, Call& c, Leg& l, const Leg* other,
     line("variable_sip_from_host: [", kDomain, "]");
     line("variable_sip_from_display: [", name, "]");
     line("variable_channel_name: [", l.name, "]");
-    line("variable_sip_call_id: [", digits(g, 10), "@", l.remote_ip, "]");
+    // A leg that received an INVITE keeps its Call-ID. The random digits are drawn either way, so
+    // that a seed goes on giving the same log after this line.
+    const std::string made_up = digits(g, 10) + "@" + l.remote_ip;
+    line("variable_sip_call_id: [", l.sip_call_id.empty() ? made_up : l.sip_call_id, "]");
     line("variable_sip_network_ip: [", l.remote_ip, "]");
     line("variable_sip_network_port: [5060]");
     line("variable_sip_user_agent: [", kAgents[g.rng.below(kAgents.size())], "]");

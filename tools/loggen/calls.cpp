@@ -24,9 +24,10 @@ void pick_caller_name(Generator& g, Call& c) {
 Task inbound_leg(Generator& g, Call& c, Leg& a, std::span<const Codec* const> offer, bool video) {
     new_channel(g, a);
     running(g, a, "CS_NEW");
+    const std::string second = digits(g, 9);
+    a.sip_call_id = digits(g, 9) + "_" + second + "@" + a.remote_ip;
     g.log.full(a.uuid, Level::Info, "sofia.c:10460", a.name, " receiving invite from ", a.remote_ip,
-               ":5060 version: ", kVersion, " call-id: ", digits(g, 9), "_", digits(g, 9), "@",
-               a.remote_ip);
+               ":5060 version: ", kVersion, " call-id: ", a.sip_call_id);
     g.log.sys(Level::Debug, "sofia.c:10554", "verifying acl \"domains\" for ip/port ", a.remote_ip,
               ":0.");
     state(g, a, "switch_core_state_machine.c:600", "NEW");

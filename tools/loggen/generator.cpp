@@ -141,6 +141,10 @@ void Generator::record_call(const Call& call, bool finished) {
         call_facts_ += "leg\t" + std::to_string(call.id) + '\t' + std::string(leg->uuid.view()) +
                        '\t' + leg->role + '\t' + leg->name + '\n';
     }
+    for (const auto& leg : call.legs)
+        if (!leg->sip_call_id.empty())
+            call_facts_ += "sip\t" + std::to_string(call.id) + '\t' +
+                           std::string(leg->uuid.view()) + '\t' + leg->sip_call_id + '\n';
 }
 
 void Generator::pace(Micros t) {
@@ -216,6 +220,7 @@ std::string Generator::manifest() const {
     out += "# call  id kind caller callee context start end cause conference (- = none)\n";
     out += "# leg   call-id uuid role channel-name\n";
     out += "# needle uuid file (a UUID that appears in exactly one file)\n";
+    out += "# sip   call-id uuid sip-call-id (the SIP Call-ID a leg received its INVITE with)\n";
     out += "seed\t" + std::to_string(options.seed) + '\n';
     out += "size\t" + std::to_string(options.size) + '\n';
     out += output_.manifest_lines();

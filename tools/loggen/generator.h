@@ -27,12 +27,13 @@ namespace loggen {
 // One channel of a call.
 struct Leg {
     Uuid uuid{};
-    std::string name;       // channel name as FreeSWITCH logs it
-    std::string role;       // a, b, transfer, loopback-a, loopback-b
-    std::string remote_ip;  // signalling and media address of the far end
-    int local_port = 0;     // local RTP port
-    int remote_port = 0;    // far end RTP port
-    int session_no = 0;     // FreeSWITCH's session counter at creation
+    std::string name;         // channel name as FreeSWITCH logs it
+    std::string role;         // a, b, transfer, loopback-a, loopback-b
+    std::string remote_ip;    // signalling and media address of the far end
+    std::string sip_call_id;  // the SIP Call-ID of the INVITE that created it, if received
+    int local_port = 0;       // local RTP port
+    int remote_port = 0;      // far end RTP port
+    int session_no = 0;       // FreeSWITCH's session counter at creation
     const char* callstate = "DOWN";
     bool sofia = true;  // sofia endpoint (false: loopback)
     bool alive = false;

@@ -23,6 +23,9 @@ struct FilterArgs {
     bool stats = false;
     bool unclassified = false;
     bool line_numbers = false;
+    bool json = false;                 // --json: JSON Lines instead of text
+    std::vector<std::string> call_id;  // --call-id: SIP Call-IDs, as if their UUIDs were -u
+    bool calls = false;                // --calls (search and read): one line per call
 };
 
 struct SearchArgs {

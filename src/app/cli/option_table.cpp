@@ -29,6 +29,23 @@ constexpr std::string_view kMonitorContextLong =
     "context of the leg counts, compared exactly.";
 constexpr std::string_view kRelatedHelp =
     "Expand to bridged/transferred peer legs of matching sessions";
+constexpr std::string_view kCallIdLong =
+    "A channel's Call-ID is the one its CHANNEL_DATA dump or a set/export names "
+    "(variable_sip_call_id), or the \"call-id:\" of its \"receiving invite\" or \"sending "
+    "invite\" line. --related, --session and --calls work as with -u. tail prints a channel "
+    "from the entry that names its Call-ID on.";
+constexpr std::string_view kJsonLong =
+    "Each object carries \"v\": 1 and file, line, timestamp, level, uuid, category, message, "
+    "and when there is something to say attached, block, warnings, session (with --session; "
+    "tail always) and context. Notes and summaries stay on stderr; colour and --pager do not "
+    "apply.";
+constexpr std::string_view kCallsLong =
+    "A call is an A-leg with the legs linked to it (bridge, originate, loopback, transfer); "
+    "conference members are calls of their own. Columns: start, answer, end, duration, ring "
+    "time, direction, caller, callee, context, cause, legs, codec, A-leg UUID. A call cut by the "
+    "start or end of the scanned logs shows \"-\" for what is unknown and counts as unknown in "
+    "the totals, never as failed. With --json, one object per call and a last object with "
+    "\"totals\": true.";
 constexpr std::string_view kMatchBlocksLong =
     "Widens the pattern scope; see --grep's --help for what it is by default.";
 
@@ -110,6 +127,24 @@ void add_filter_options(std::vector<OptionSpec>& out, FilterArgs& f) {
     out.push_back(flag("", "stats", "Summary only, no per-entry output", &f.stats));
     out.push_back(flag("", "unclassified", "Report unclassified lines", &f.unclassified));
     out.push_back(flag("n", "line-numbers", "Show line numbers in output", &f.line_numbers));
+    out.push_back(with_long_help(
+        value("", "call-id", "CALL_ID",
+              "SIP Call-ID: the channels that carry it, as if their UUIDs were given with -u "
+              "(repeatable, OR logic)",
+              &f.call_id),
+        kCallIdLong));
+    out.push_back(with_long_help(
+        flag("", "json", "Print JSON Lines: one object per entry (with --stats, one summary)",
+             &f.json),
+        kJsonLong));
+}
+
+void add_calls_option(std::vector<OptionSpec>& out, FilterArgs& f) {
+    out.push_back(with_long_help(
+        flag("", "calls",
+             "One line per call with a matching entry, then totals on stderr (ASR, ACD, causes)",
+             &f.calls),
+        kCallsLong));
 }
 
 CommandSpec search_command(SearchArgs& s) {
@@ -145,6 +180,7 @@ CommandSpec search_command(SearchArgs& s) {
               "Explicit files to scan (overrides --from/--until auto-discovery)", &s.file),
         ValueHint::File));
     add_filter_options(o, s.filter);
+    add_calls_option(o, s.filter);
     return c;
 }
 
@@ -156,6 +192,7 @@ CommandSpec read_command(ReadArgs& r) {
         ValueHint::File));
     c.options.push_back(flag("", "related", kRelatedHelp, &r.related));
     add_filter_options(c.options, r.filter);
+    add_calls_option(c.options, r.filter);
     return c;
 }
 

@@ -134,6 +134,39 @@ UsageError syntax_error(const std::string& message, const ProgramSpec& program,
     return UsageError(std::move(lines));
 }
 
+const FilterArgs* filter_args(const Cli& cli) {
+    switch (cli.command) {
+        case Command::Search:
+            return &cli.search.filter;
+        case Command::Read:
+            return &cli.read.filter;
+        case Command::Tail:
+            return &cli.tail.filter;
+        default:
+            return nullptr;
+    }
+}
+
+// Options that the parser accepts one by one but that make no sense together.
+std::optional<std::string> output_conflict(const Cli& cli) {
+    const FilterArgs* f = filter_args(cli);
+    if (!f) return std::nullopt;
+    for (const auto& id : f->call_id)
+        if (id.empty()) return "--call-id needs a Call-ID; the empty value names no call";
+    // The channels are found in a first pass over the input, and a pipe cannot be read twice.
+    if (cli.command == Command::Read && !f->call_id.empty() && cli.read.file == "-")
+        return "--call-id needs a file; standard input can be read only once";
+    if (!f->calls) return std::nullopt;
+    if (f->stats) return "--calls cannot be used with --stats";
+    if (cli.command == Command::Search) {
+        const SearchArgs& s = cli.search;
+        if (s.context) return "--calls cannot be used with -C/--context";
+        if (s.after_context) return "--calls cannot be used with -A/--after-context";
+        if (s.before_context) return "--calls cannot be used with -B/--before-context";
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<Cli> parse_command_line(const std::vector<std::string>& args, std::ostream& out) {
@@ -195,6 +228,7 @@ std::optional<Cli> parse_command_line(const std::vector<std::string>& args, std:
     if (cli.command == Command::Read && cli.read.related && cli.read.file == "-")
         throw syntax_error("--related needs a file; standard input can be read only once", program,
                            parsed);
+    if (auto conflict = output_conflict(cli)) throw syntax_error(*conflict, program, parsed);
     return cli;
 }
 

@@ -3,6 +3,7 @@
 #include "app/commands/log_path.h"
 #include "app/error.h"
 #include "app/files/file_lines.h"
+#include "app/query/call_id_channels.h"
 #include "app/query/related_legs.h"
 #include "app/query/scan.h"
 
@@ -27,6 +28,16 @@ void read_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
         const std::filesystem::path path = log_path(cli.dir, cli.read.file);
         auto opened = open_lines(path);
         if (!opened) throw Error(path.string() + ": " + opened.error);
+        if (!args.call_id.empty()) {
+            const UuidSet channels =
+                channels_with_call_ids({LogFile{path, std::nullopt, 0}}, args.call_id);
+            if (channels.empty() && args.uuid.empty()) {
+                no_call_id_note(args.call_id, notes);
+                return;
+            }
+            if (auto error = filter.set_uuids(selected_uuids(args.uuid, channels)))
+                throw Error(*error);
+        }
         if (cli.read.related) {
             // A first pass over the same file finds the legs; the parser refused standard
             // input, which cannot be read twice.
@@ -39,9 +50,9 @@ void read_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
         sources.push_back({path.string(), std::move(opened.value)});
     }
     const RunTally tally =
-        scan_query(out, std::move(sources), filter, print_options(cli, args), args, {});
+        scan_query(out, notes, std::move(sources), filter, print_options(cli, args), args, {});
     report_kept_out(filter, read_scope_label(args), cli.read.related, tally.kept_out, notes);
-    print_summary(tally, args.stats, args.unclassified, notes);
+    finish_summary(tally, args, out, notes);
     if (tally.failed_inputs > 0) throw InputFailed{};
 }
 

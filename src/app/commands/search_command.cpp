@@ -4,6 +4,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 #include <numeric>
@@ -14,6 +15,7 @@
 #include "app/files/file_lines.h"
 #include "app/files/format_size.h"
 #include "app/files/scan_order.h"
+#include "app/query/call_id_channels.h"
 #include "app/query/prescan.h"
 #include "app/query/related_legs.h"
 #include "app/query/scan.h"
@@ -112,6 +114,14 @@ std::string scope_label(const SearchArgs& s) {
     return "--fgrep/--grep";
 }
 
+// The needle of the prescan before the scan: with --call-id, the UUIDs the filter selects
+// stand for -u.
+std::optional<std::string> scan_needle(const SearchArgs& s, const EntryFilter& filter) {
+    if (s.filter.call_id.empty() || s.pattern || s.filter.fgrep) return prescan_needle(s);
+    if (filter.uuid_values().size() == 1) return filter.uuid_values().front();
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::uint64_t confirm_threshold(const char* value) {
@@ -154,8 +164,29 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
         if (!s.yes && !confirmed(files, notes)) return;
     }
 
+    if (!s.filter.call_id.empty()) {
+        // The channels that carry the Call-ID, found in the files that hold it; their later
+        // entries may lie in later files that do not.
+        std::vector<LogFile> holding = files;
+        if (files.size() >= 2 && s.filter.call_id.size() == 1 &&
+            worth_prescanning_call_id(s.filter.call_id.front()))
+            holding = prescan(files, s.filter.call_id.front());
+        const UuidSet channels = channels_with_call_ids(holding, s.filter.call_id);
+        if (channels.empty() && s.filter.uuid.empty()) {
+            no_call_id_note(s.filter.call_id, notes);
+            return;
+        }
+        if (auto error = filter.set_uuids(selected_uuids(s.filter.uuid, channels)))
+            throw Error(*error);
+        if (!holding.empty())
+            files.erase(files.begin(),
+                        std::find_if(files.begin(), files.end(), [&](const LogFile& f) {
+                            return f.path == holding.front().path;
+                        }));
+    }
+
     if (files.size() >= 2)
-        if (auto needle = prescan_needle(s); needle && worth_prescanning(*needle))
+        if (auto needle = scan_needle(s, filter); needle && worth_prescanning(*needle))
             files = prescan(files, *needle);
     if (files.empty()) {
         no_match_note(cli, notes);
@@ -178,11 +209,11 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
     ContextWindow context;
     context.after = s.context ? *s.context : s.after_context;
     context.before = s.context ? *s.context : s.before_context;
-    const RunTally tally = scan_query(out, std::move(sources), filter, print_options(cli, s.filter),
-                                      s.filter, context);
+    const RunTally tally = scan_query(out, notes, std::move(sources), filter,
+                                      print_options(cli, s.filter), s.filter, context);
     if (tally.matched == 0) no_match_note(cli, notes);
     report_kept_out(filter, scope_label(s), s.related, tally.kept_out, notes);
-    print_summary(tally, s.filter.stats, s.filter.unclassified, notes);
+    finish_summary(tally, s.filter, out, notes);
     if (tally.failed_inputs > 0) throw InputFailed{};
 }
 

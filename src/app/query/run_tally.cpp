@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <ostream>
 
+#include "app/output/json_entry.h"
+#include "app/output/json_writer.h"
+#include "app/output/output_sink.h"
 #include "core/entry/entry_warning.h"
 #include "core/text/control_chars.h"
 
@@ -37,6 +40,58 @@ void print_summary(const RunTally& t, bool stats, bool unclassified, std::ostrea
         }
     }
     notes << out;
+}
+
+std::string summary_json(const RunTally& t, bool unclassified) {
+    std::string out;
+    JsonWriter json(out);
+    json.begin_object()
+        .member("v", kJsonVersion)
+        .member("stats", true)
+        .member("entries", t.seen)
+        .member("matched", t.matched)
+        .member("lines", t.lines_read)
+        .member("unclassified", t.orphan_lines)
+        .member("sessions", t.session_count);
+    json.key("kept_out")
+        .begin_object()
+        .member("uuid_column", t.kept_out[KeptOutReason::UuidColumn])
+        .member("block_lines", t.kept_out[KeptOutReason::BlockLines])
+        .member("uuid_elsewhere", t.kept_out[KeptOutReason::UuidElsewhere])
+        .end_object();
+    const FieldSpanTally& spans = t.field_spans;
+    json.key("field_spans")
+        .begin_object()
+        .member("total", spans.total())
+        .member("entries", spans.entries_with_spans)
+        .member("in_messages", spans.in_messages)
+        .member("in_attached", spans.in_attached);
+    json.key("by_name").begin_object();
+    for (const auto& [name, count] : spans.by_name) json.member(name, count);
+    json.end_object().end_object();
+    if (unclassified) {
+        json.key("unclassified_lines").begin_array();
+        for (const auto& u : t.unclassified_lines)
+            json.begin_object()
+                .member("line", u.line_number)
+                .member("kind", core::unclassified_kind_name(u.kind))
+                .member("text", u.text)
+                .end_object();
+        json.end_array();
+    }
+    json.end_object();
+    out += '\n';
+    return out;
+}
+
+void finish_summary(const RunTally& tally, const FilterArgs& args, OutputSink& out,
+                    std::ostream& notes) {
+    if (args.json && args.stats) {
+        out.write(summary_json(tally, args.unclassified));
+        out.flush();
+        return;
+    }
+    print_summary(tally, args.stats, args.unclassified, notes);
 }
 
 }  // namespace tessly::app

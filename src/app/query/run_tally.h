@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <string>
 #include <vector>
 
+#include "app/cli/cli.h"
 #include "app/output/stats_tally.h"
 #include "app/query/entry_filter.h"
 #include "core/entry/log_entry.h"
@@ -25,5 +27,16 @@ struct RunTally {
 
 // The --stats and --unclassified summaries (on standard error).
 void print_summary(const RunTally& tally, bool stats, bool unclassified, std::ostream& notes);
+
+// `--stats --json`: the same counts as one JSON object on one line, line feed included, with the
+// unclassified lines when `unclassified`.
+std::string summary_json(const RunTally& tally, bool unclassified);
+
+class OutputSink;
+
+// The end of `search` and `read`: the summary on `notes`, or with --stats --json as an object on
+// `out`.
+void finish_summary(const RunTally& tally, const FilterArgs& args, OutputSink& out,
+                    std::ostream& notes);
 
 }  // namespace tessly::app

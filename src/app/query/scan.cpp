@@ -1,7 +1,9 @@
 #include "app/query/scan.h"
 
 #include "app/error.h"
+#include "app/output/call_summary.h"
 #include "app/output/entry_output.h"
+#include "app/output/json_printer.h"
 #include "app/output/stats_tally.h"
 #include "core/entry/entry_stream.h"
 #include "core/entry/source_chain.h"
@@ -58,8 +60,9 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
     return tally;
 }
 
-RunTally scan_query(OutputSink& out, std::vector<ScanSource> sources, const EntryFilter& filter,
-                    const PrintOptions& options, const FilterArgs& args, ContextWindow context) {
+RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource> sources,
+                    const EntryFilter& filter, const PrintOptions& options, const FilterArgs& args,
+                    ContextWindow context) {
     ScanSettings settings;
     settings.session = args.session;
     settings.unclassified = args.unclassified;
@@ -69,8 +72,16 @@ RunTally scan_query(OutputSink& out, std::vector<ScanSource> sources, const Entr
         tally.field_spans = stats.field_spans();
         return tally;
     }
+    if (args.calls) {
+        CallSummary calls(out, notes, args.json);
+        return scan(calls, std::move(sources), filter, settings);
+    }
     settings.window = context;
     settings.skip_unmatchable = !args.session && context.empty();
+    if (args.json) {
+        JsonPrinter printer(out, args.session);
+        return scan(printer, std::move(sources), filter, settings);
+    }
     const std::unique_ptr<ScanSink> printer = entry_output(options, out);
     return scan(*printer, std::move(sources), filter, settings);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,7 +41,8 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
 
 // The scan of `search` and `read`: the matches shown (`entry_output`) with `context` around
 // them, or, with --stats, only tallied (the tally's `field_spans`).
-RunTally scan_query(OutputSink& out, std::vector<ScanSource> sources, const EntryFilter& filter,
-                    const PrintOptions& options, const FilterArgs& args, ContextWindow context);
+RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource> sources,
+                    const EntryFilter& filter, const PrintOptions& options, const FilterArgs& args,
+                    ContextWindow context);
 
 }  // namespace tessly::app
