@@ -2,6 +2,7 @@
 
 #include "app/output/output_sink.h"
 #include "core/fields/field_span.h"
+#include "core/text/char_boundary.h"
 
 namespace tessly::app {
 
@@ -73,7 +74,7 @@ void ContextPrinter::markers(const std::optional<std::string_view>& file,
         last_file_.emplace(*file);
     }
     if (timestamp.size() >= 10) {
-        const auto date = timestamp.substr(0, 10);
+        const auto date = core::cut_at_char_boundary(timestamp, 10);
         if (!last_date_ || *last_date_ != date) {
             marker(core::Category::DateChange, date);
             last_date_.emplace(date);
