@@ -75,9 +75,12 @@ int start(int argc, char** argv) {
         status = 1;
     } catch (const UsageError&) {
         status = 2;
-    } catch (const std::exception& e) {
+    } catch (const Error& e) {
         // Error texts name files and quote values, which may hold control characters.
         std::cerr << "tessly: " << core::escape_control_chars(e.what()) << '\n';
+        status = 1;
+    } catch (const std::exception& e) {
+        std::cerr << internal_error_message(e.what()) << '\n';
         status = 1;
     }
     out.finish();
