@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/files/time_seek.h"
 #include "app/query/context_printer.h"
 #include "core/entry/log_entry.h"
 
@@ -19,6 +20,8 @@ struct RunTally {
     std::uint64_t session_count = 0;
     std::size_t failed_inputs = 0;  // inputs that could not be opened or read to their end
     std::vector<core::UnclassifiedLine> unclassified_lines;
+    // Files a time seek entered past their start: entries before are not counted.
+    std::vector<SeekStart> seek_starts;
 };
 
 // The --stats and --unclassified summaries, on standard error.
