@@ -7,6 +7,8 @@
 
 #include "core/text/control_chars.h"
 
+#include "core/text/control_chars.h"
+
 namespace tessly::app {
 namespace {
 
@@ -30,6 +32,11 @@ void print_usage_error(std::ostream& err, const UsageError& error) {
 
 std::string os_error(int errnum) {
     return fmt::format("{} (os error {})", std::strerror(errnum), errnum);
+}
+
+std::string internal_error_message(std::string_view what) {
+    return fmt::format("tessly: internal error: {}; please report it with the command line",
+                       core::escape_control_chars(what));
 }
 
 }  // namespace tessly::app

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include <string_view>
 
 namespace tessly::app {
 
@@ -43,5 +44,11 @@ struct InputFailed {};
 
 // "No such file or directory (os error 2)" for an errno value.
 std::string os_error(int errnum);
+
+// What the user sees when an exception that is not one of the above reaches the entry
+// point: a fault of this program, never a library's own text alone ("std::bad_alloc").
+// "tessly: internal error: {what}; please report it with the command line", control
+// characters made visible.
+std::string internal_error_message(std::string_view what);
 
 }  // namespace tessly::app

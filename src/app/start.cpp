@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iostream>
 
 #include "app/cli/parser.h"
@@ -55,9 +56,16 @@ int start(int argc, char** argv) {
     } catch (const UsageError& e) {
         print_usage_error(std::cerr, e);
         status = e.status();
-    } catch (const std::exception& e) {
+    } catch (const Error& e) {
         // Error texts name files and quote values, which may hold control characters.
         std::cerr << "tessly: " << core::escape_control_chars(e.what()) << '\n';
+        status = 1;
+    } catch (const std::filesystem::filesystem_error& e) {
+        // Error texts name files and quote values, which may hold control characters.
+        std::cerr << "tessly: " << core::escape_control_chars(e.what()) << '\n';
+        status = 1;
+    } catch (const std::exception& e) {
+        std::cerr << internal_error_message(e.what()) << '\n';
         status = 1;
     }
     out.finish();

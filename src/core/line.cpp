@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/text/ascii.h"
+#include "core/text/char_boundary.h"
 #include "core/text/white_space.h"
 #include "core/uuid.h"
 
@@ -57,9 +58,13 @@ void parse_timestamp_tail(std::string_view text, LogLine& out) {
         out.message = text;
         return;
     }
-    out.timestamp = text.substr(0, kTimestampLength);
-    // Byte 26 is the blank after the timestamp; it is skipped unseen.
-    std::string_view rest = text.substr(std::min(text.size(), kTimestampLength + 1));
+    // The column is 26 bytes, then a blank that is skipped unseen. Text that only looks like
+    // a timestamp may hold a character across byte 26: the column then ends where that
+    // character starts, and only a one-byte character is skipped as the blank.
+    const std::size_t end = char_start_at_or_before(text, kTimestampLength);
+    out.timestamp = text.substr(0, end);
+    const bool one_byte = static_cast<unsigned char>(text[end]) < 0x80;
+    std::string_view rest = text.substr(end + (end == kTimestampLength && one_byte ? 1 : 0));
 
     const std::size_t percent = cpu_idle_percent(rest);
     if (percent != std::string_view::npos) {

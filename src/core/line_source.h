@@ -21,6 +21,9 @@ struct Pulled {
     // The text of one physical line, valid UTF-8, without its line feed (a
     // carriage return before it is kept). Valid only until the next pull.
     std::string_view line;
+    // Lines of the input that the source passed over unread just before this one (a time
+    // seek): they count in the line numbers but were never read.
+    std::uint64_t skipped = 0;
 
     static Pulled of(std::string_view text) { return {PullStatus::Line, text}; }
     static Pulled idle() { return {PullStatus::Idle, {}}; }

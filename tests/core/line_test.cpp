@@ -361,6 +361,32 @@ TEST(LinePosition, TimestampAt) {
     EXPECT_FALSE(timestamp_at(cat({ts, "x [DEBUG]"}), 0));
 }
 
+// Text that only looks like a timestamp may hold a character across the column's 26th byte:
+// the column ends where the character starts, the character stays whole in the rest of the
+// line, and only a one-byte character there is skipped as the column blank.
+TEST(ParseLine, TimestampColumnEndsAtACharacterStart) {
+    struct Case {
+        std::string line, timestamp, message;
+    };
+    const std::string e_acute = "\xc3\xa9", euro = "\xe2\x82\xac";
+    const Case cases[] = {
+        // Two bytes at 25-26: the column is 25 bytes, "é" opens the rest.
+        {"2020-01-28 11:41:20.05916" + e_acute + " x", "2020-01-28 11:41:20.05916", e_acute + " x"},
+        // Three bytes at 24-26.
+        {"2020-01-28 11:41:20.0591" + euro + " x", "2020-01-28 11:41:20.0591", euro + " x"},
+        // A character starting at byte 26 is not the blank: it is kept.
+        {"2020-01-28 11:41:20.059168" + e_acute + "x", std::string(kTime), e_acute + "x"},
+        // The date and time may hold characters anywhere before.
+        {"2020-01-2" + e_acute + "11:41:20.059168 x", "2020-01-2" + e_acute + "11:41:20.059168",
+         "x"},
+    };
+    for (const auto& c : cases) {
+        const LogLine parsed = parse_line(c.line);
+        EXPECT_EQ(parsed.timestamp, Text(c.timestamp)) << c.line;
+        EXPECT_EQ(parsed.message, c.message) << c.line;
+    }
+}
+
 // Every line of the real logs parses, and lines with a timestamp column keep
 // their level and source.
 TEST(ParseLineCorpus, RealLogsKeepTheirColumns) {

@@ -38,4 +38,20 @@ for n in $(warnings "$work/err" | sed -nE "s|^$active:([0-9]+):.*|\1|p"); do
     sed -n "${n}p" "$active" | LC_ALL=C.UTF-8 grep -qaxv '.*' || fail "line $n of the active log is not UTF-8"
 done
 
+# --- valid UTF-8 in, valid UTF-8 out: text that only looks like a timestamp, with characters
+# across the byte offsets where the date marker, the time column and the column itself end
+crafted="$work/crafted.log"
+printf '%s\n' "2024-03-0"$'\xc3\xa9'" 09:00:00.000000 [INFO] a.c:1 date" \
+    "2024-03-05"$'\xc3\xa9'"09:00:00.00000 [INFO] a.c:1 time" \
+    "2024-03-05 09:00:00.00000"$'\xc3\xa9'" [INFO] a.c:1 column" >"$crafted"
+for command in read search; do
+    if [ "$command" = read ]; then args=(read "$crafted"); else args=(search -y --file "$crafted" --grep "[a-z]"); fi
+    out=$("$TESSLY" --color never "${args[@]}" 2>"$work/err")
+    expect_eq "crafted timestamps, $command: status 0" 0 $?
+    bad=$(LC_ALL=C.UTF-8 grep -naxv '.*' <<<"$out" || true)
+    [ -z "$bad" ] || fail "crafted timestamps, $command: output not UTF-8:"$'\n'"$bad"
+    expect_eq "crafted timestamps, $command: no warning" "" "$(cat "$work/err")"
+    expect_eq "crafted timestamps, $command: every line" 3 "$(grep -cE 'date|time|column' <<<"$out")"
+done
+
 finish

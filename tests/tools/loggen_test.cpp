@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -438,6 +439,30 @@ TEST(LoggenFaults, RatesOfZeroGiveACleanLogWithoutCpuColumn) {
     EXPECT_EQ(faults[0][1], "cut_lines=0");
     EXPECT_EQ(faults[0][2], "invalid_utf8_lines=0");
     EXPECT_EQ(faults[0][3], "truncated_last_line=0");
+}
+
+// The written clock steps back now and then, never so far that a line is more than 10
+// minutes earlier than one written before it.
+TEST(LoggenFaults, ClockStepsBackAtMostTenMinutes) {
+    const fs::path log = work_dir() / "steps.log";
+    ASSERT_EQ(loggen("--out " + log.string() + " --size 2M --cps 0.01 --clock-steps 1200"), 0);
+    const string t = read_file(log);
+    int steps = 0;
+    std::optional<int> previous;
+    int latest = 0;
+    for (string_view line : split_lines(t)) {
+        const size_t ts = uuid_at(line, 0) && year_at(line, 37) ? 37 : 0;
+        if (!year_at(line, ts) || line.size() < ts + 19) continue;
+        const string_view clock = line.substr(ts + 11, 8);
+        const int second = std::stoi(string(clock.substr(0, 2))) * 3600 +
+                           std::stoi(string(clock.substr(3, 2))) * 60 +
+                           std::stoi(string(clock.substr(6, 2)));
+        if (previous && second < *previous) ++steps;
+        latest = std::max(latest, second);
+        EXPECT_LE(latest - second, 600) << line;
+        previous = second;
+    }
+    EXPECT_GE(steps, 2);
 }
 
 TEST(LoggenDirectory, RotatedFilesAreNamedByStampOlderHalfXzAndTheNeedleIsInOneFile) {

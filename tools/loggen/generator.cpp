@@ -166,6 +166,21 @@ void Generator::write_tail() {
                       "nua_i_outbound: unknown event 8: 102 NAT binding changed");
 }
 
+// The written clock steps back now and then, as when NTP corrects a clock that ran fast; the
+// simulated time, which orders the calls, goes on. Steps are at least twice their size apart,
+// so no line is ever more than 10 minutes later than a line written after it.
+void Generator::step_clock(Micros t) {
+    if (options.clock_steps <= 0) return;
+    const auto every = static_cast<Micros>(options.clock_steps * 1e6);
+    if (next_clock_step_ == 0) next_clock_step_ = t + every;
+    if (t < next_clock_step_) return;
+    next_clock_step_ += every;
+    const Micros largest = std::min<Micros>(every / 2, 600 * kSecond);
+    const auto seconds = static_cast<std::uint32_t>(std::max<Micros>(1, largest / kSecond));
+    clock_offset_ -= (1 + clock_rng_.below(seconds)) * kSecond;
+    log.set_clock_offset(clock_offset_);
+}
+
 void Generator::run() {
     Micros start = options.start;
     if (options.follow) {
@@ -195,6 +210,7 @@ void Generator::run() {
             if (stopping_) break;
         }
         log.set_time(t);
+        step_clock(t);
         tick_cpu(t);
         if (arrival) {
             next_arrival_ = t + next_arrival_gap();

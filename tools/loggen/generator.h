@@ -143,6 +143,7 @@ class Generator {
     Micros next_arrival_gap();
     void pace(Micros t);
     void tick_cpu(Micros t);
+    void step_clock(Micros t);
     void write_tail();
 
     Output& output_;
@@ -152,6 +153,9 @@ class Generator {
     std::uint64_t seq_ = 0;
     Micros next_arrival_ = 0;
     Micros next_cpu_tick_ = 0;
+    Micros next_clock_step_ = 0;
+    Micros clock_offset_ = 0;
+    Rng clock_rng_{options.seed ^ 0x636c6f636bULL};  // its own draws: the rest stay the same
     unsigned cpu_idle_ = 9800;
     int live_sessions_ = 0;
     int total_sessions_ = 0;

@@ -46,7 +46,7 @@ void LogWriter::set_cpu_idle(unsigned hundredths) {
 }
 
 void LogWriter::head(Level level, std::string_view source) {
-    stamps_.write(now_, p_);
+    stamps_.write(now_ + clock_offset_, p_);
     p_ += 26;
     *p_++ = ' ';
     if (cpu_column_) {

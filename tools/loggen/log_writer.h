@@ -44,6 +44,8 @@ class LogWriter {
 
     void set_time(Micros t) { now_ = t; }
     Micros now() const { return now_; }
+    // What the written clock is off the simulated time (negative after steps back).
+    void set_clock_offset(Micros offset) { clock_offset_ = offset; }
 
     // The CPU-idle column: on or off, and its current value.
     void set_cpu_column(bool on) { cpu_column_ = on; }
@@ -177,6 +179,7 @@ class LogWriter {
     char* end_;
     Sink* sink_ = nullptr;
     Micros now_ = 0;
+    Micros clock_offset_ = 0;
     TimestampCache stamps_;
     bool cpu_column_ = true;
     char cpu_text_[8] = "100.00%";

@@ -24,6 +24,10 @@ const char* const kUsage =
     "  --cut-rate P        share of calls with a line longer than mod_logfile's 2048-byte\n"
     "                      buffer, glued to the next record (default 0.02)\n"
     "  --bad-utf8-rate P   share of calls whose caller name is not UTF-8 (default 0.02)\n"
+    "  --clock-steps SECONDS\n"
+    "                      every SECONDS of log time the written clock steps back by a random\n"
+    "                      1 s to half of SECONDS, at most 10 minutes (as NTP corrects a\n"
+    "                      clock that ran fast); default none\n"
     "  --no-truncate       end the active log with a complete line\n"
     "  --no-cpu-idle       leave out the CPU-idle column\n"
     "  --help              show this text\n";
@@ -132,7 +136,7 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
             }
             o.start = *t;
         } else if (arg == "--cps" || arg == "--duration" || arg == "--cut-rate" ||
-                   arg == "--bad-utf8-rate") {
+                   arg == "--bad-utf8-rate" || arg == "--clock-steps") {
             if (!value(v)) return std::nullopt;
             double d = 0;
             const bool rate = arg == "--cut-rate" || arg == "--bad-utf8-rate";
@@ -146,6 +150,8 @@ std::optional<Options> parse_options(int argc, char** argv, std::string& error) 
                 o.cps = d;
             else if (arg == "--duration")
                 o.duration = d;
+            else if (arg == "--clock-steps")
+                o.clock_steps = d;
             else if (arg == "--cut-rate")
                 o.cut_rate = d;
             else

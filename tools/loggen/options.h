@@ -19,6 +19,7 @@ struct Options {
     double cps = 0.5;             // --cps, new calls per second
     bool follow = false;          // --follow
     double duration = 0;          // --duration seconds for --follow, 0 = until interrupted
+    double clock_steps = 0;       // --clock-steps seconds between steps back, 0 = none
     std::string manifest;         // --manifest FILE
     double cut_rate = 0.02;       // --cut-rate: share of calls with a record over the write buffer
     double bad_utf8_rate = 0.02;  // --bad-utf8-rate: share of calls with a Latin-1 caller name

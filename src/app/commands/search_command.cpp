@@ -141,7 +141,27 @@ std::uint64_t confirm_threshold(const char* value) {
     return *n;
 }
 
-void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
+namespace {
+
+// The seek of each file for --from; nothing without it, and nothing with --session, whose
+// states need the calls from their start.
+std::optional<TimeSeek> time_seek(const SearchArgs& s, const Bounds& bounds,
+                                  std::uint64_t min_size) {
+    if (!bounds.from || s.filter.session) return std::nullopt;
+    TimeSeek seek;
+    seek.target_key =
+        key_minus_minutes(bound_key(*bounds.from, BoundSide::Lower), kTimeSeekMarginMinutes);
+    if (seek.target_key.empty()) return std::nullopt;
+    seek.min_size = min_size;
+    seek.count_lines = s.filter.line_numbers || s.filter.stats || s.filter.unclassified;
+    seek.starts = std::make_shared<std::vector<SeekStart>>();
+    return seek;
+}
+
+}  // namespace
+
+void search_command(const Cli& cli, OutputSink& out, std::ostream& notes,
+                    std::uint64_t seek_min_size) {
     const SearchArgs& s = cli.search;
     if (s.pattern && s.filter.fgrep)
         throw Error("provide either a positional PATTERN or --fgrep, not both");
@@ -202,15 +222,21 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
         if (auto error = filter.set_uuids({related.begin(), related.end()})) throw Error(*error);
     }
 
+    const std::optional<TimeSeek> seek = time_seek(s, bounds, seek_min_size);
     std::vector<ScanSource> sources;
     const Origin origin = s.file.empty() ? Origin::Listed : Origin::Named;
-    for (const auto& f : files)
-        sources.push_back({f.path.string(), lazy_lines(f.path, Reporting::Tell, origin)});
+    for (const auto& f : files) {
+        if (seek)
+            sources.push_back({f.path.string(), std::make_unique<TimeSeekLines>(f.path, *seek)});
+        else
+            sources.push_back({f.path.string(), lazy_lines(f.path, Reporting::Tell, origin)});
+    }
     ContextWindow context;
     context.after = s.context ? *s.context : s.after_context;
     context.before = s.context ? *s.context : s.before_context;
-    const RunTally tally = scan_query(out, notes, std::move(sources), filter,
-                                      print_options(cli, s.filter), s.filter, context);
+    RunTally tally = scan_query(out, notes, std::move(sources), filter,
+                                print_options(cli, s.filter), s.filter, context);
+    if (seek) tally.seek_starts = *seek->starts;
     if (tally.matched == 0) no_match_note(cli, notes);
     report_kept_out(filter, scope_label(s), s.related, tally.kept_out, notes);
     finish_summary(tally, s.filter, out, notes);

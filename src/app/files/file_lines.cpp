@@ -21,6 +21,14 @@ void FileLines::end_of_input() {
     if (reporting_ == Reporting::Tell) invalid_utf8_.finish();
 }
 
+std::uint64_t FileLines::line_number() {
+    if (count_before_) {
+        lines_before_ = count_before_();
+        count_before_ = nullptr;
+    }
+    return lines_before_ + line_;
+}
+
 Pulled FileLines::pull() {
     if (ended_) return Pulled::end();
     const ReadResult read = reader_->read_line();
@@ -50,7 +58,7 @@ Pulled FileLines::pull() {
     const core::DecodedLine decoded = core::decode_line(read.bytes, storage_);
     if (decoded.decoding.status == core::LineDecoding::Status::Invalid &&
         reporting_ == Reporting::Tell)
-        invalid_utf8_.note(line_, decoded.decoding.offset);
+        invalid_utf8_.note(invalid_utf8_.shows_next() ? line_number() : 0, decoded.decoding.offset);
     return Pulled::of(decoded.text);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -39,18 +40,28 @@ class FileLines final : public LogSource {
     bool failed() const override { return failed_; }
     std::uint64_t lines_read() const { return line_; }
 
+    // The reader starts past lines of the input that were not read (a time seek): warnings
+    // number lines from the input's start, asking `count` for the lines passed over once the
+    // first warning needs a number.
+    void start_after_lines(std::function<std::uint64_t()> count) {
+        count_before_ = std::move(count);
+    }
+
   private:
     std::unique_ptr<ByteReader> reader_;
     std::string name_;  // the path, or "-" for standard input
     Reporting reporting_;
     InvalidUtf8Report invalid_utf8_;
     std::uint64_t line_ = 0;     // of the last line handed out, counted from 1
+    std::function<std::uint64_t()> count_before_;
+    std::uint64_t lines_before_ = 0;
     std::string storage_;        // a line that needed U+FFFD replacements
     bool in_long_line_ = false;  // the last line handed out was cut, its line goes on
     bool ended_ = false;
     bool failed_ = false;
 
     void end_of_input();
+    std::uint64_t line_number();
 };
 
 // The lines of a file, decompressed as open_reader does.

@@ -8,6 +8,7 @@
 #include "core/domain/channel_state.h"
 #include "core/domain/dial_string.h"
 #include "core/sdp/sdp_summary.h"
+#include "core/text/char_boundary.h"
 #include "core/text/control_chars.h"
 
 namespace tessly::app {
@@ -38,9 +39,10 @@ struct MultiLine {
     std::string_view text;
 };
 
-// "2024-03-05 14:07:09.123456" shows as "14:07:09.123456".
+// "2024-03-05 14:07:09.123456" shows as "14:07:09.123456". Text that only looks like a
+// timestamp is cut where a character starts.
 std::string_view time_text(std::string_view timestamp) {
-    return timestamp.size() > 10 ? timestamp.substr(11) : timestamp;
+    return timestamp.size() > 10 ? core::from_char_boundary(timestamp, 11) : timestamp;
 }
 
 // "Dialplan: sofia/internal/1000@x parsing [...]" splits after the channel

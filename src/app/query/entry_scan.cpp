@@ -1,5 +1,7 @@
 #include "app/query/entry_scan.h"
 
+#include "core/text/char_boundary.h"
+
 namespace tessly::app {
 
 EntryScan::EntryScan(const EntryFilter& filter, ScanSink& sink, SourceLookup lookup,
@@ -75,7 +77,7 @@ void EntryScan::show_changes(const core::LogEntry& entry) {
         }
     }
     if (entry.timestamp.size() >= 10) {
-        const std::string_view date = std::string_view(entry.timestamp).substr(0, 10);
+        const std::string_view date = core::cut_at_char_boundary(entry.timestamp, 10);
         if (!last_date_ || *last_date_ != date) {
             sink_.date_changed(date);
             last_date_.emplace(date);

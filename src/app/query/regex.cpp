@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "core/text/char_boundary.h"
+
 namespace tessly::app {
 
 namespace {
@@ -20,14 +22,43 @@ constexpr std::int64_t kInstBytes = 10;  // an instruction and its share of the 
 // The budget whose forward share is exactly `kProgramLimit`.
 constexpr std::int64_t kCheckBudget = Regex::kProgramLimit * 3 / 2;
 
-// The budget that leaves the first-match DFA about `kDfaCacheLimit` beside a program of
-// `instructions`, and is still large enough for RE2 to compile that program (it refuses
-// programs of more than about max_mem / 16 instructions).
-std::int64_t search_budget(std::int64_t instructions) {
+// The most a DFA state of a program of `instructions` can take: one int per instruction it
+// holds, and a pointer per byte class (at most 256 and the end of text) to the next states.
+std::int64_t worst_state_bytes(std::int64_t instructions) {
+    return instructions * 4 + 257 * 8 + 64;
+}
+
+// The DFA cache a program gets: room for `kDfaStates` of its largest states, at least
+// `kDfaCacheFloor` and at most `kDfaCacheLimit`. A cache that holds only a few states is
+// flushed every few bytes, and RE2 then gives the search up to its NFA, which costs time in
+// proportion to the program's size for every byte: minutes per megabyte for large programs.
+std::int64_t dfa_cache_bytes(std::int64_t instructions) {
+    return std::clamp(Regex::kDfaStates * worst_state_bytes(instructions), Regex::kDfaCacheFloor,
+                      Regex::kDfaCacheLimit);
+}
+
+// The largest program whose `kDfaMinStates` largest states fit the largest cache.
+constexpr std::int64_t kMaxSearchedInstructions =
+    (Regex::kDfaCacheLimit / Regex::kDfaMinStates - 257 * 8 - 64) / 4;
+
+// The budget that leaves the first-match DFA `dfa_cache` beside a program of `instructions`,
+// and is still large enough for RE2 to compile that program (it refuses programs of more than
+// about max_mem / 16 instructions).
+std::int64_t search_budget(std::int64_t instructions, std::int64_t dfa_cache) {
     const std::int64_t program = kProgramOverhead + instructions * kInstBytes;
-    const std::int64_t for_dfa = (2 * Regex::kDfaCacheLimit + program) * 3 / 2;
+    const std::int64_t for_dfa = (2 * dfa_cache + program) * 3 / 2;
     const std::int64_t for_program = 16 * instructions;
     return std::max(for_dfa, for_program) + (64 << 10);
+}
+
+std::string too_slow_message(std::string_view pattern, std::int64_t instructions) {
+    constexpr std::size_t kShownBytes = 80;
+    const std::string_view shown = core::cut_at_char_boundary(pattern, kShownBytes);
+    return fmt::format(
+        "too large to search in reasonable time: {}{} (it compiles to {} instructions, more "
+        "than the {} that can be searched quickly); split it into several searches",
+        shown, shown.size() < pattern.size() ? "\u2026" : "", instructions,
+        kMaxSearchedInstructions);
 }
 
 RE2::Options options(Regex::Case letter_case, std::int64_t budget) {
@@ -89,9 +120,13 @@ std::variant<Regex, std::string> Regex::compile(std::string_view pattern, Case l
     // syntax errors and oversized programs are refused with RE2's own message ...
     auto checked = std::make_shared<const RE2>(text, options(letter_case, kCheckBudget));
     if (!checked->ok()) return checked->error();
-    // ... then once more with the budget that bounds the DFA cache for the search.
+    // ... then refuse what the DFA could not search without falling back on the NFA ...
+    const std::int64_t instructions = checked->ProgramSize();
+    if (instructions > kMaxSearchedInstructions) return too_slow_message(pattern, instructions);
+    const std::int64_t dfa_cache = dfa_cache_bytes(instructions);
+    // ... and compile once more with the budget that gives the DFA that cache.
     auto searching = std::make_shared<const RE2>(
-        text, options(letter_case, search_budget(checked->ProgramSize())));
+        text, options(letter_case, search_budget(instructions, dfa_cache)));
     if (!searching->ok()) return Regex(std::move(checked));
     return Regex(std::move(searching));
 }

@@ -19,10 +19,15 @@ class Regex {
   public:
     enum class Case : std::uint8_t { Sensitive, Insensitive };
 
-    // Limits: the compiled program may take 10 MiB, the lazy DFA that runs the search keeps
-    // a cache of about 2 MiB, and groups and bracket classes may nest 250 deep (RE2 sets no
-    // nesting limit of its own). The error is RE2's own text, e.g. "invalid escape sequence:
-    // \1" for a backreference, or "pattern too large - compile failed".
+    // Limits: the compiled program may take 10 MiB, and groups and bracket classes may nest
+    // 250 deep (RE2 sets no nesting limit of its own). The lazy DFA that runs the search gets
+    // a cache with room for 256 of the program's largest states, at least 8 MiB and at most
+    // 128 MiB. A program of which not even 128 states fit 128 MiB (about 260,000
+    // instructions, e.g. 35,000 alternatives or \pL{250}) is refused ("too large to search
+    // in reasonable time: {pattern} ..."): RE2 would search it with its NFA, at minutes per
+    // megabyte.
+    // Other errors are RE2's own text, e.g. "invalid escape sequence: \1" for a
+    // backreference, or "pattern too large - compile failed".
     static std::variant<Regex, std::string> compile(std::string_view pattern,
                                                     Case letter_case = Case::Sensitive);
 
@@ -30,7 +35,10 @@ class Regex {
     bool found_in(std::string_view text) const;
 
     static constexpr std::int64_t kProgramLimit = 10 << 20;
-    static constexpr std::int64_t kDfaCacheLimit = 2 << 20;
+    static constexpr std::int64_t kDfaCacheFloor = 8 << 20;
+    static constexpr std::int64_t kDfaStates = 256;
+    static constexpr std::int64_t kDfaMinStates = 128;
+    static constexpr std::int64_t kDfaCacheLimit = 128 << 20;
     static constexpr int kNestingLimit = 250;
 
   private:

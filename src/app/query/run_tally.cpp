@@ -17,6 +17,9 @@ void print_summary(const RunTally& t, bool stats, bool unclassified, std::ostrea
     if (!stats && !unclassified) return;
     std::string out = fmt::format("{} entries, {} lines, {} unclassified, {} sessions\n", t.seen,
                                   t.lines_read, t.orphan_lines, t.session_count);
+    for (const SeekStart& start : t.seek_starts)
+        out += fmt::format("{}: started at line {} by --from\n",
+                           core::escape_control_chars(start.name), start.line);
     const FieldSpanTally& spans = t.field_spans;
     if (stats && spans.total() > 0) {
         out += fmt::format("\n{} field spans in {}/{} entries (message {}, attached {})\n",

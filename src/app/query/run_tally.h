@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/cli/cli.h"
+#include "app/files/time_seek.h"
 #include "app/output/stats_tally.h"
 #include "app/query/entry_filter.h"
 #include "core/entry/log_entry.h"
@@ -23,6 +24,8 @@ struct RunTally {
     std::uint64_t session_count = 0;
     std::size_t failed_inputs = 0;  // inputs that could not be opened or read to their end
     std::vector<core::UnclassifiedLine> unclassified_lines;
+    // Files a time seek entered past their start: entries before are not counted.
+    std::vector<SeekStart> seek_starts;
 };
 
 // The --stats and --unclassified summaries (on standard error).

@@ -63,7 +63,7 @@ bool EntryStream::read_physical_line() {
         previous_cut_ = false;
         return true;
     }
-    ++line_number_;
+    line_number_ += pulled.skipped + 1;
     ++counters_.lines_read;
     const std::uint64_t raw = line.size() + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);

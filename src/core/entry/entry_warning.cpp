@@ -30,14 +30,6 @@ std::string_view unreadable_kind_name(UnreadableKind kind) {
     return kUnreadableKindNames.name(kind);
 }
 
-std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes) {
-    if (text.size() <= max_bytes) return text;
-    std::size_t end = max_bytes;
-    // Continuation bytes of a UTF-8 sequence are 10xxxxxx.
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-    return text.substr(0, end);
-}
-
 EntryWarning EntryWarning::unclosed_variable(std::string_view name) {
     return make(Kind::UnclosedVariable, name);
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/text/char_boundary.h"
+
 namespace tessly::core {
 
 // What the session tracker could not read.
@@ -18,10 +20,6 @@ inline constexpr std::size_t kLogWriteBuffer = 2048;
 
 // Lines quoted in warnings are cut to this many bytes.
 inline constexpr std::size_t kWarningLineBytes = 80;
-
-// The first `max_bytes` bytes of UTF-8 text, cut back to the start of a character so that no
-// character is split.
-std::string_view cut_at_char_boundary(std::string_view text, std::size_t max_bytes);
 
 // A problem noticed while an entry was assembled or tracked. Entries carry these instead of
 // failing; each displays as a fixed text (`display`).

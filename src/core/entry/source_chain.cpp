@@ -39,7 +39,7 @@ Pulled SourceChain::pull() {
     while (current_ < sources_.size()) {
         Pulled pulled = sources_[current_]->pull();
         if (pulled.status == PullStatus::Line) {
-            ++lines_returned_;
+            lines_returned_ += pulled.skipped + 1;
             return pulled;
         }
         if (pulled.status == PullStatus::Idle) return pulled;

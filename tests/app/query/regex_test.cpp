@@ -47,6 +47,28 @@ TEST(Regex, RefusalsCarryTheEnginesText) {
     EXPECT_EQ(error_of("\\pL{100}"), "(compiled)");
 }
 
+// Programs whose DFA states could not fit the matcher's cache would be searched by RE2's NFA
+// at minutes per megabyte: they are refused, the pattern named (cut after 80 bytes). Large
+// programs below that limit compile and match.
+TEST(Regex, ProgramsTooLargeForTheMatcherCacheAreRefused) {
+    EXPECT_EQ(error_of("\\pL{300}"),
+              "too large to search in reasonable time: \\pL{300} (it compiles to 357904 "
+              "instructions, more than the 261614 that can be searched quickly); split it into "
+              "several searches");
+    const std::string long_pattern = "\\pL{300}" + std::string(100, 'a');
+    EXPECT_NE(error_of(long_pattern).find("\\pL{300}" + std::string(72, 'a') + "\u2026 ("),
+              std::string::npos)
+        << error_of(long_pattern);
+
+    EXPECT_TRUE(compile("\\pL{200}").found_in(std::string(200, 'x')));
+    EXPECT_TRUE(compile(".{0,1000}x.{0,1000}y").found_in("a x b y c"));
+    std::string alternatives;
+    for (int i = 0; i < 10000; ++i) alternatives += (i ? "|w" : "w") + std::to_string(i * 7919);
+    const Regex many = compile(alternatives);
+    EXPECT_TRUE(many.found_in("caller w79190 hung up"));
+    EXPECT_FALSE(many.found_in("caller w1 hung up"));
+}
+
 TEST(Regex, NestingLimitIs250) {
     EXPECT_TRUE(compile(nested(250)).found_in("a"));
     EXPECT_EQ(error_of(nested(251)),
