@@ -137,9 +137,9 @@ unsigned anchor_mask(const char* p, bool fields_taken) {
 #define TESSLY_ATTACHED_AVX2 1
 // The same scan 32 positions at a time, on processors with AVX2 (most x86-64 servers since
 // 2013). The build targets plain x86-64, so this part alone is compiled for AVX2 and is taken
-// only when the processor has it, for lines of one block or more.
-#pragma GCC push_options
-#pragma GCC target("avx2")
+// only when the processor has it, for lines of one block or more. Each such function carries the
+// target attribute, which GCC and clang both honour.
+#define TESSLY_AVX2 __attribute__((target("avx2")))
 
 // Anchors are found by byte class, as Hyperscan's "shufti" does: two table lookups (by the
 // low and by the high four bits of each byte) and an AND give eight class bits per byte. A
@@ -188,12 +188,12 @@ constexpr bool tables_pass_every_anchor() {
 }
 static_assert(tables_pass_every_anchor(), "the byte classes must pass every anchor");
 
-__m256i table(const std::array<std::uint8_t, 16>& t) {
+TESSLY_AVX2 __m256i table(const std::array<std::uint8_t, 16>& t) {
     return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(t.data())));
 }
 
 // The class bits of the 32 bytes at `p`.
-__m256i classes(const char* p, const NibbleTables& t) {
+TESSLY_AVX2 __m256i classes(const char* p, const NibbleTables& t) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i nibble = _mm256_set1_epi8(0x0f);
     const __m256i low = _mm256_and_si256(v, nibble);
@@ -202,7 +202,7 @@ __m256i classes(const char* p, const NibbleTables& t) {
                             _mm256_shuffle_epi8(table(t.high), high));
 }
 
-unsigned anchor_mask32(const char* p, bool fields_taken) {
+TESSLY_AVX2 unsigned anchor_mask32(const char* p, bool fields_taken) {
     __m256i hit = classes(p, kFirstByte);
     hit = fields_taken ? _mm256_and_si256(hit, _mm256_set1_epi8(kSingleClasses))
                        : _mm256_and_si256(hit, classes(p + 1, kSecondByte));
@@ -213,7 +213,7 @@ unsigned anchor_mask32(const char* p, bool fields_taken) {
 // As the 16-byte scan below: whole blocks, then one last block that ends at the line's end
 // and overlaps the one before, then, with pair anchors, the last position alone. The line
 // holds at least one block.
-bool wide_may_change(std::string_view line, bool fields_taken) {
+TESSLY_AVX2 bool wide_may_change(std::string_view line, bool fields_taken) {
     const std::size_t n = line.size();
     const std::size_t width = fields_taken ? 32 : 33;
     auto check = [&](std::size_t at, unsigned mask) {
@@ -227,7 +227,7 @@ bool wide_may_change(std::string_view line, bool fields_taken) {
     if (check(at, anchor_mask32(line.data() + at, fields_taken) & unseen)) return true;
     return !fields_taken && anchor_at(line, n - 1, false) && word_anchored_at(line, n - 1, false);
 }
-#pragma GCC pop_options
+#undef TESSLY_AVX2
 
 const bool kHasAvx2 = [] {
     __builtin_cpu_init();  // this may run before the constructor that would have done it

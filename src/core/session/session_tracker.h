@@ -222,7 +222,8 @@ class TrackedEntryStream {
   private:
     // Built where it is returned: the entry is moved into it once.
     std::optional<TrackedEntry> tracked(LogEntry&& entry) {
-        std::optional<TrackedEntry> out(std::in_place, std::move(entry), nullptr);
+        std::optional<TrackedEntry> out(std::in_place);
+        out->entry = std::move(entry);
         out->view = tracker_.track_in_place(out->entry);
         return out;
     }
