@@ -80,7 +80,7 @@ inline Decoded decode(app::Compression format, std::string_view compressed, std:
 }
 
 // The lines a ByteReader gives: each but the last ends in a line feed, a line said to be valid
-// UTF-8 is, and together they are the start of what the decoder gave.
+// UTF-8 is, and from clean data together they are what the decoder gave.
 inline void check_lines(app::Compression format, std::string_view compressed,
                         const Decoded& whole) {
     if (whole.bytes.size() >= kOutputLimit) return;
@@ -98,7 +98,8 @@ inline void check_lines(app::Compression format, std::string_view compressed,
         }
         joined.append(line.bytes);
     }
-    check(std::string_view(whole.bytes).starts_with(joined));
+    // Before an error, what a decoder hands out of a damaged block depends on how the input
+    // arrived (zstd decodes straight into a large enough buffer), so only clean data is compared.
     if (!whole.error) check(joined == whole.bytes);
 }
 
