@@ -5,10 +5,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 RELEASE := build/release
 DEBUG := build/debug
 DEB := build/deb
+FUZZ := build/fuzz
 DEMO_DIR := $(RELEASE)/demo-logs
 CMAKE_WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all build setup test demo install uninstall deb bench fuzz clean format
+.PHONY: all build setup test demo install uninstall deb bench fuzz fuzz-build clean format
 
 all: build
 
@@ -19,10 +20,12 @@ build:
 	@cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=$(PREFIX) -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF -DTESSLY_WERROR=OFF >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS)
 
-# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test.
+# Debug build with AddressSanitizer and UndefinedBehaviorSanitizer, then every test. With clang
+# installed the fuzz targets are built too, and every test run includes a short run of each.
 test: setup
 	@cmake -S . -B $(DEBUG) -DCMAKE_BUILD_TYPE=Debug -DTESSLY_SANITIZE=ON -DTESSLY_BENCH=OFF -DTESSLY_WERROR=$(CMAKE_WERROR) >/dev/null
 	@cmake --build $(DEBUG) -j $(JOBS)
+	@if command -v clang++ >/dev/null; then $(MAKE) fuzz-build; fi
 	@cd $(DEBUG) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) --timeout 300 > ctest.log 2>&1; status=$$?; \
 	  cat ctest.log; \
@@ -64,14 +67,16 @@ bench: setup
 	@bench/compare.sh $(RELEASE)
 	@bench/monitor.sh $(RELEASE)
 
-# libFuzzer targets need clang; each runs for FUZZ_SECONDS (default 60). Only the fuzz targets
-# (and the core library they link) are built: the program itself is not needed for fuzzing.
+# libFuzzer targets need clang: `make fuzz` builds them all and runs each for FUZZ_SECONDS
+# (default 60). Only the fuzz targets (and the parts of the program they link) are built.
 FUZZ_TARGETS := $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp)))
-fuzz: setup
-	@CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSLY_FUZZ=ON -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF \
-	  -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
-	@cmake --build build/fuzz -j $(JOBS) --target $(FUZZ_TARGETS)
-	@scripts/fuzz build/fuzz $${FUZZ_SECONDS:-60}
+fuzz: setup fuzz-build
+	@scripts/fuzz $(FUZZ) $${FUZZ_SECONDS:-60}
+
+fuzz-build:
+	@CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSLY_FUZZ=ON -DTESSLY_TESTS=OFF -DTESSLY_BENCH=OFF \
+	  -DTESSLY_WERROR=$(CMAKE_WERROR) -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined" >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target $(FUZZ_TARGETS)
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -4,13 +4,17 @@
 #include <fmt/core.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <yaml-cpp/eventhandler.h>
 #include <yaml-cpp/yaml.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <set>
+#include <sstream>
+#include <string_view>
 
 #include "app/error.h"
 #include "core/decode.h"
@@ -223,6 +227,48 @@ Config config_of(const YAML::Node& root) {
     return out;
 }
 
+// Where each document of a stream starts; the nodes are built afterwards by YAML::Load.
+class DocumentStarts final : public YAML::EventHandler {
+  public:
+    std::vector<YAML::Mark> starts;
+
+    void OnDocumentStart(const YAML::Mark& mark) override { starts.push_back(mark); }
+    void OnDocumentEnd() override {}
+    void OnNull(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnAlias(const YAML::Mark&, YAML::anchor_t) override {}
+    void OnScalar(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                  const std::string&) override {}
+    void OnSequenceStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                         YAML::EmitterStyle::value) override {}
+    void OnSequenceEnd() override {}
+    void OnMapStart(const YAML::Mark&, const std::string&, YAML::anchor_t,
+                    YAML::EmitterStyle::value) override {}
+    void OnMapEnd() override {}
+};
+
+// The one document of `text`, or null for none. yaml-cpp's parser does not move past a ","
+// outside any flow collection: it reports an empty document there again and again, so reading
+// every document (YAML::LoadAll) never ends and takes all memory. At most three documents are
+// looked at, and one that starts where the one before it did is such a stall.
+YAML::Node only_document(const std::string& text) {
+    std::istringstream stream(text);
+    YAML::Parser parser(stream);
+    DocumentStarts documents;
+    while (documents.starts.size() < 3 && parser.HandleNextDocument(documents)) {
+        const std::vector<YAML::Mark>& starts = documents.starts;
+        if (starts.size() >= 2 && starts.back().pos == starts[starts.size() - 2].pos) {
+            const YAML::Mark& at = starts.back();
+            const std::string_view byte =
+                std::string_view(text).substr(static_cast<std::size_t>(std::max(at.pos, 0)), 1);
+            throw YAML::ParserException(at,
+                                        "unexpected `" + core::escape_control_chars(byte) + "`");
+        }
+    }
+    if (documents.starts.size() > 1)
+        throw ConfigError{"more than one YAML document; the configuration is one"};
+    return documents.starts.empty() ? YAML::Node() : YAML::Load(text);
+}
+
 // The whole file into `out`; 0, or the errno of the failure.
 int read_file(const fs::path& path, std::string& out) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -261,10 +307,7 @@ std::optional<fs::path> find_config(const std::optional<std::string>& explicit_p
 
 Config parse_config(const std::string& text, const std::string& path) {
     try {
-        const std::vector<YAML::Node> documents = YAML::LoadAll(text);
-        if (documents.size() > 1)
-            throw ConfigError{"more than one YAML document; the configuration is one"};
-        return documents.empty() ? Config{} : config_of(documents.front());
+        return config_of(only_document(text));
     } catch (const ConfigError& e) {
         throw Error(path + ": " + e.message);
     } catch (const YAML::Exception& e) {

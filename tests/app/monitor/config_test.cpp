@@ -147,6 +147,11 @@ TEST(Config, ErrorTexts) {
         {"tools: {name: x}",
          "cfg.yaml: type mismatch: expected a sequence for `tools`, found mapping"},
         {"tools: [x]", "cfg.yaml: type mismatch: expected a mapping for a tool, found string `x`"},
+        // A comma outside brackets stalls yaml-cpp's parser: refused, not read forever.
+        {",", "cfg.yaml: unexpected `,` at line 1, column 1"},
+        {"- a\n,\n", "cfg.yaml: unexpected `,` at line 2, column 1"},
+        {"monitor: {}\n---\ntools: []\n",
+         "cfg.yaml: more than one YAML document; the configuration is one"},
     };
     for (const auto& c : cases) EXPECT_EQ(error_of(c.yaml), c.error) << c.yaml;
     // Text that is not YAML: the reader's words, with where it stopped.
