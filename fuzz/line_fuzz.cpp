@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(within(parsed.cpu_idle, line) && within(parsed.source, line));
     check(within(parsed.message, line));
     check(!parsed.uuid || parsed.uuid->size() == 36);
-    check(!parsed.timestamp || parsed.timestamp->size() == 26);
+    // 26 bytes, or fewer where a character would straddle the column's end.
+    check(!parsed.timestamp || parsed.timestamp->size() <= 26);
     using tessly::core::LineKind;
     switch (parsed.kind) {
         case LineKind::Full:
