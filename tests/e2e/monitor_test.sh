@@ -82,6 +82,9 @@ expect_eq "--dump never reads the configuration" 0 $?
 "$TESSLY" --dir "$logs" monitor --config "$work/missing.yaml" </dev/null >/dev/null 2>"$work/err"
 expect_eq "missing configuration exits 1" 1 $?
 expect_contains "missing configuration message" "$(cat "$work/err")" "tessly: $work/missing.yaml: No such file or directory"
+"$TESSLY" --dir "$logs" monitor --config "$work/"$'\e]0;x\a'".yaml" </dev/null >/dev/null 2>"$work/err"
+expect_contains "a configuration name's control characters are made visible" "$(cat "$work/err")" \
+    "tessly: $work/^[]0;x^G.yaml: No such file or directory"
 HOME="$work" XDG_CONFIG_HOME= "$TESSLY" --dir "$work/none" monitor </dev/null >/dev/null 2>"$work/err"
 expect_eq "missing active log exits 1" 1 $?
 expect_eq "missing active log message" "tessly: $work/none/freeswitch.log: not found" "$(cat "$work/err")"

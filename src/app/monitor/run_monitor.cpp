@@ -15,6 +15,7 @@
 #include "app/monitor/monitor_sources.h"
 #include "app/monitor/reader.h"
 #include "app/monitor/screen.h"
+#include "core/text/control_chars.h"
 
 namespace tessly::app {
 namespace {
@@ -28,8 +29,9 @@ namespace {
     std::_Exit(status);
 }
 
+// Messages name files and quote configuration values, which may hold control characters.
 [[noreturn]] void fail(const std::string& message) {
-    std::cerr << "tessly: " << message << '\n';
+    std::cerr << "tessly: " << core::escape_control_chars(message) << '\n';
     end_process(1);
 }
 

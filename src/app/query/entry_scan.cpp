@@ -10,8 +10,7 @@ EntryScan::EntryScan(const EntryFilter& filter, ScanSink& sink, SourceLookup loo
       sink_(sink),
       lookup_(std::move(lookup)),
       window_(window),
-      needs_(sink.needs()),
-      held_(window.before) {}
+      needs_(sink.needs()) {}
 
 void EntryScan::handle(const core::LogEntry& entry, const core::SessionView* view) {
     ++counts_.seen;
@@ -42,29 +41,61 @@ void EntryScan::handle(const core::LogEntry& entry, const core::SessionView* vie
     adjacent_ = false;
 }
 
+namespace {
+
+// About what an entry held for context takes in memory: its record and the texts it owns.
+std::size_t held_bytes(const core::LogEntry& entry) {
+    std::size_t bytes = sizeof(core::LogEntry) + sizeof(core::SessionView) +
+                        entry.timestamp.size() + entry.message.size();
+    if (entry.uuid) bytes += entry.uuid->size();
+    if (entry.source) bytes += entry.source->size();
+    for (std::string_view line : entry.attached) bytes += line.size() + sizeof(std::uint32_t);
+    if (entry.block) bytes += sizeof(core::AttachedBlock);
+    bytes += entry.warnings.size() * sizeof(core::EntryWarning);
+    return bytes;
+}
+
+}  // namespace
+
 void EntryScan::hold(const core::LogEntry& entry, const core::SessionView* view) {
-    const std::size_t n = held_.size();
-    Held* slot;
-    if (held_count_ == n) {
-        slot = &held_[held_first_];  // the oldest goes
-        held_first_ = (held_first_ + 1) % n;
+    if (held_.size() == window_.before) let_go_oldest();
+    if (spare_.empty()) {
+        held_.emplace_back();
     } else {
-        slot = &held_[(held_first_ + held_count_++) % n];
+        held_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
     }
-    slot->entry = entry;
+    Held& slot = held_.back();
+    slot.entry = entry;
     if (view)
-        slot->view = *view;
+        slot.view = *view;
     else
-        slot->view.reset();
+        slot.view.reset();
+    slot.bytes = held_bytes(entry);
+    held_bytes_ += slot.bytes;
+    // The newest entry stays even alone over the limit: it is the one next to a match.
+    while (held_bytes_ > window_.before_bytes && held_.size() > 1) {
+        let_go_oldest();
+        counts_.context_shortened = true;
+    }
+}
+
+void EntryScan::let_go_oldest() {
+    held_bytes_ -= held_.front().bytes;
+    // A few slots are kept for their storage, small ones only, so what the spares hold beyond
+    // the counted bytes stays small too.
+    constexpr std::size_t kSpares = 64, kSpareBytes = std::size_t{1} << 16;
+    if (spare_.size() < kSpares && held_.front().bytes <= kSpareBytes)
+        spare_.push_back(std::move(held_.front()));
+    held_.pop_front();
 }
 
 void EntryScan::replay_held() {
-    for (std::size_t i = 0; i < held_count_; ++i) {
-        const Held& h = held_[(held_first_ + i) % held_.size()];
+    for (const Held& h : held_) {
         show_changes(h.entry);
         sink_.context(h.entry, h.view ? &*h.view : nullptr);
     }
-    held_count_ = 0;
+    while (!held_.empty()) let_go_oldest();
 }
 
 void EntryScan::show_changes(const core::LogEntry& entry) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,8 +21,13 @@ using SourceLookup = std::function<std::optional<std::string_view>(std::uint64_t
 
 // How many entries to show around each match, as grep's -B and -A count lines.
 struct ContextWindow {
+    // What the entries held for -B may take, all told: past it the oldest are let go, so a
+    // huge -B before a rare match cannot hold a whole log in memory.
+    static constexpr std::size_t kDefaultBeforeBytes = std::size_t{64} << 20;
+
     std::size_t before = 0;
     std::size_t after = 0;
+    std::size_t before_bytes = kDefaultBeforeBytes;
     bool empty() const { return before == 0 && after == 0; }
 };
 
@@ -30,6 +36,8 @@ struct ScanCounts {
     std::uint64_t seen = 0;
     std::uint64_t matched = 0;
     KeptOutCounts kept_out;
+    // Some -B context was let go to keep the held entries within their byte limit.
+    bool context_shortened = false;
 };
 
 // The decisions of `search` and `read`, between the entry stream and a sink: asks the filter
@@ -54,9 +62,11 @@ class EntryScan {
     struct Held {
         core::LogEntry entry;
         std::optional<core::SessionView> view;
+        std::size_t bytes = 0;
     };
 
     void hold(const core::LogEntry& entry, const core::SessionView* view);
+    void let_go_oldest();
     void replay_held();
     void show_changes(const core::LogEntry& entry);
 
@@ -68,8 +78,9 @@ class EntryScan {
 
     ScanCounts counts_;
     std::size_t pending_after_ = 0;
-    std::vector<Held> held_;  // a ring of `window_.before` slots
-    std::size_t held_first_ = 0, held_count_ = 0;
+    std::deque<Held> held_;    // oldest first, at most `window_.before`
+    std::vector<Held> spare_;  // slots let go, kept for their storage
+    std::size_t held_bytes_ = 0;
     bool shown_any_ = false;
     bool adjacent_ = false;  // the last entry handed in was shown
     std::optional<std::string> last_file_, last_date_;

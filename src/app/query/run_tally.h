@@ -22,7 +22,8 @@ struct RunTally {
     std::uint64_t lines_read = 0;
     std::uint64_t orphan_lines = 0;
     std::uint64_t session_count = 0;
-    std::size_t failed_inputs = 0;  // inputs that could not be opened or read to their end
+    std::size_t failed_inputs = 0;   // inputs that could not be opened or read to their end
+    bool context_shortened = false;  // some -B context was let go to bound its memory
     std::vector<core::UnclassifiedLine> unclassified_lines;
     // Files a time seek entered past their start: entries before are not counted.
     std::vector<SeekStart> seek_starts;

@@ -52,6 +52,7 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
     tally.seen = decisions.counts().seen + stream.counters().skipped_entries;
     tally.matched = decisions.counts().matched;
     tally.kept_out = decisions.counts().kept_out;
+    tally.context_shortened = decisions.counts().context_shortened;
     tally.lines_read = stream.counters().lines_read;
     tally.orphan_lines = stream.counters().orphan_lines;
     tally.session_count = tracker ? tracker->session_count() : 0;
@@ -78,12 +79,19 @@ RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource
     }
     settings.window = context;
     settings.skip_unmatchable = !args.session && context.empty();
+    RunTally tally;
     if (args.json) {
         JsonPrinter printer(out, args.session);
-        return scan(printer, std::move(sources), filter, settings);
+        tally = scan(printer, std::move(sources), filter, settings);
+    } else {
+        const std::unique_ptr<ScanSink> printer = entry_output(options, out);
+        tally = scan(*printer, std::move(sources), filter, settings);
     }
-    const std::unique_ptr<ScanSink> printer = entry_output(options, out);
-    return scan(*printer, std::move(sources), filter, settings);
+    if (tally.context_shortened)
+        notes << "note: context before some matches was shortened: the entries held for -B are "
+                 "kept within "
+              << (context.before_bytes >> 20) << " MiB\n";
+    return tally;
 }
 
 }  // namespace tessly::app

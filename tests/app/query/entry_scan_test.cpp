@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <sstream>
 
@@ -73,6 +74,34 @@ TEST(EntryScan, GroupsAndSeparators) {
     EXPECT_EQ(run(20, {10, 11}, 0, 2).printed, "── 2024-01-02 e10 e11 e12 e13");
     EXPECT_EQ(run(20, {3, 10}, 0, 0).printed, "── 2024-01-01 e3 ── 2024-01-02 e10");
     EXPECT_EQ(run(20, {3, 10}, 1, 1).printed, "── 2024-01-01 e2 e3 e4 -- ── 2024-01-02 e9 e10 e11");
+}
+
+// -B far larger than the log allocates nothing up front; the entries held are bounded by bytes,
+// the oldest let go first and the shortening told once in the counts.
+TEST(EntryScan, BeforeContextIsBoundedByBytes) {
+    const EntryFilter filter = match_filter();
+    const auto held_for = [&](std::size_t before_bytes) {
+        PrintOptions options;
+        options.color = false;
+        OutputSink out = OutputSink::in_memory();
+        TextPrinter printer(options, out);
+        ContextWindow window;
+        window.before = 99'999'999'999;
+        window.before_bytes = before_bytes;
+        EntryScan scan(filter, printer, nullptr, window);
+        for (int i = 1; i <= 3000; ++i) scan.handle(numbered(i, i == 3000, "2024-01-02"), nullptr);
+        const std::string text(out.text());
+        const auto lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+        EXPECT_NE(text.find("e2999\n"), std::string::npos);
+        EXPECT_NE(text.find("e3000 MATCH\n"), std::string::npos);
+        return std::pair{lines - 2, scan.counts().context_shortened};  // less marker and match
+    };
+    EXPECT_EQ(held_for(ContextWindow::kDefaultBeforeBytes),
+              (std::pair<std::size_t, bool>{2999, false}));
+    const auto [held, shortened] = held_for(std::size_t{1} << 20);
+    EXPECT_TRUE(shortened);
+    EXPECT_GT(held, 10u);
+    EXPECT_LT(held, 2999u);
 }
 
 TEST(EntryScan, StatsCountsButPrintsNothing) {
