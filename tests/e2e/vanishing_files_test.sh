@@ -32,7 +32,10 @@ for ((i = 0; i < 150; i++)); do
         if [[ $command == list ]]; then
             "$TESSLY" --dir "$logs" list >/dev/null 2>"$work/err"
         else
-            "$TESSLY" --color never --dir "$logs" search -y --fgrep "State Change" \
+            # Every other search has a date bound, which opens the files for a time seek.
+            from=()
+            ((i % 2)) && from=(--from 2024-03-05)
+            "$TESSLY" --color never --dir "$logs" search -y "${from[@]}" --fgrep "State Change" \
                 >/dev/null 2>"$work/err"
         fi
         status=$?

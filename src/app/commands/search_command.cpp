@@ -227,7 +227,8 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes,
     const Origin origin = s.file.empty() ? Origin::Listed : Origin::Named;
     for (const auto& f : files) {
         if (seek)
-            sources.push_back({f.path.string(), std::make_unique<TimeSeekLines>(f.path, *seek)});
+            sources.push_back(
+                {f.path.string(), std::make_unique<TimeSeekLines>(f.path, *seek, origin)});
         else
             sources.push_back({f.path.string(), lazy_lines(f.path, Reporting::Tell, origin)});
     }

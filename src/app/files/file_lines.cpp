@@ -82,9 +82,7 @@ Pulled LazyFileLines::pull() {
     if (ended_) return Pulled::end();
     if (!lines_) {
         Opened<FileLines> opened = open_lines(path_, reporting_);
-        if (!opened && origin_ == Origin::Listed && opened.errnum == ENOENT) {
-            logger("tessly::files")
-                ->debug("skipping {}: gone since the directory was listed", path_.string());
+        if (!opened && gone_since_listed(path_, origin_, opened.errnum)) {
             ended_ = true;
             return Pulled::end();
         }
@@ -104,6 +102,13 @@ Pulled LazyFileLines::pull() {
         ended_ = true;
     }
     return pulled;
+}
+
+bool gone_since_listed(const std::filesystem::path& path, Origin origin, int errnum) {
+    if (origin != Origin::Listed || errnum != ENOENT) return false;
+    logger("tessly::files")
+        ->debug("skipping {}: gone since the directory was listed", path.string());
+    return true;
 }
 
 std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path, Reporting reporting,

@@ -52,7 +52,7 @@ class FileLines final : public LogSource {
     std::string name_;  // the path, or "-" for standard input
     Reporting reporting_;
     InvalidUtf8Report invalid_utf8_;
-    std::uint64_t line_ = 0;     // of the last line handed out, counted from 1
+    std::uint64_t line_ = 0;  // of the last line handed out, counted from 1
     std::function<std::uint64_t()> count_before_;
     std::uint64_t lines_before_ = 0;
     std::string storage_;        // a line that needed U+FFFD replacements
@@ -92,6 +92,10 @@ class LazyFileLines final : public LogSource {
     bool ended_ = false;
     bool failed_ = false;
 };
+
+// Whether a file that could not be opened (`errnum`) is one to skip quietly: a listed file
+// that is gone since the listing. Logs the skip at debug level.
+bool gone_since_listed(const std::filesystem::path& path, Origin origin, int errnum);
 
 std::unique_ptr<LazyFileLines> lazy_lines(std::filesystem::path path,
                                           Reporting reporting = Reporting::Tell,

@@ -184,14 +184,17 @@ std::optional<std::uint64_t> count_line_feeds(int fd, std::uint64_t end) {
     return count;
 }
 
-TimeSeekLines::TimeSeekLines(std::filesystem::path path, TimeSeek seek)
-    : path_(std::move(path)), seek_(std::move(seek)) {}
+TimeSeekLines::TimeSeekLines(std::filesystem::path path, TimeSeek seek, Origin origin)
+    : path_(std::move(path)), seek_(std::move(seek)), origin_(origin) {}
 
 bool TimeSeekLines::open() {
     std::string error;
-    const int fd = open_file(path_, error);
+    int errnum = 0;
+    const int fd = open_file(path_, error, &errnum);
     if (fd < 0) {
+        if (gone_since_listed(path_, origin_, errnum)) return false;
         logger("tessly::files")->warn("skipping {}: open failed: {}", path_.string(), error);
+        failed_ = true;
         return false;
     }
     const auto named = compression_named(path_);
@@ -211,6 +214,7 @@ bool TimeSeekLines::open() {
         logger("tessly::files")
             ->warn("skipping {}: seek failed: {}", path_.string(), os_error_text(errno));
         ::close(fd);
+        failed_ = true;
         return false;
     }
     lines_ = std::make_unique<FileLines>(
@@ -220,6 +224,7 @@ bool TimeSeekLines::open() {
         if (!skipped_) {
             logger("tessly::files")
                 ->warn("skipping {}: read error: {}", path_.string(), os_error_text(errno));
+            failed_ = true;
             return false;
         }
         if (seek_.starts) seek_.starts->push_back({path_.string(), *skipped_ + 1});
@@ -235,7 +240,7 @@ Pulled TimeSeekLines::pull() {
     if (ended_) return Pulled::end();
     if (!lines_ && !open()) {
         lines_.reset();
-        ended_ = failed_ = true;
+        ended_ = true;
         return Pulled::end();
     }
     Pulled pulled = lines_->pull();

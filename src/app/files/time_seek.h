@@ -61,15 +61,18 @@ std::optional<std::uint64_t> count_line_feeds(int fd, std::uint64_t end);
 // handed out carries the number of lines passed over, when they were counted.
 class TimeSeekLines final : public LogSource {
   public:
-    TimeSeekLines(std::filesystem::path path, TimeSeek seek);
+    TimeSeekLines(std::filesystem::path path, TimeSeek seek, Origin origin = Origin::Named);
     Pulled pull() override;
     bool failed() const override { return failed_; }
 
   private:
+    // Opens the file at its seek point; false when nothing is to be read, with `failed_` set
+    // when that is a failure.
     bool open();
 
     std::filesystem::path path_;
     TimeSeek seek_;
+    Origin origin_;
     std::unique_ptr<FileLines> lines_;
     std::optional<std::uint64_t> skipped_;  // handed out with the first line
     bool ended_ = false;
