@@ -10,10 +10,12 @@ namespace tessly::core {
 
 // The result of one pull from a line source.
 enum class PullStatus : std::uint8_t {
-    Line,  // `line` holds the next line
-    Idle,  // a follower found no new complete line and is about to wait;
-           // the consumer may finish what it holds, then pull again
-    End,   // the source is exhausted (or failed); do not pull again
+    Line,      // `line` holds the next line
+    Idle,      // a follower found no new complete line and is about to wait;
+               // the consumer may finish what it holds, then pull again
+    End,       // the source is exhausted (or failed); do not pull again
+    Boundary,  // (a chain of sources) the next line comes from another file: nothing read so
+               // far carries over to it
 };
 
 struct Pulled {
@@ -28,17 +30,20 @@ struct Pulled {
     static Pulled of(std::string_view text) { return {PullStatus::Line, text}; }
     static Pulled idle() { return {PullStatus::Idle, {}}; }
     static Pulled end() { return {PullStatus::End, {}}; }
+    static Pulled boundary() { return {PullStatus::Boundary, {}}; }
 };
 
 // A pull-based sequence of decoded log lines: a file read to its end, standard
 // input, a follower on the active log, or an in-memory script in tests.
 //
 // Contract:
-//   - each pull() returns a Line, Idle or End;
+//   - each pull() returns a Line, Idle, Boundary or End;
 //   - a Line's text stays valid until the next pull() on the same source;
 //   - only followers return Idle, when they find no new complete line; the
 //     next pull() then waits until a complete line arrives. It returns Idle
 //     again only if part of a line came in meanwhile and nothing more.
+//   - only chains return Boundary, between the lines of two sources; it is a signal
+//     beside the lines, so that no line a log holds can be taken for it;
 //   - after End the consumer stops pulling.
 class LineSource {
   public:

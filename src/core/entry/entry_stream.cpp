@@ -7,14 +7,6 @@
 
 namespace tessly::core {
 
-namespace {
-
-bool is_marker(std::string_view line) {
-    return line.size() == 1 && line[0] == '\0';
-}
-
-}  // namespace
-
 EntryStream::EntryStream(std::unique_ptr<LineSource> source, bool record_orphans,
                          std::uint64_t attached_limit)
     : source_(std::move(source)),
@@ -53,8 +45,7 @@ bool EntryStream::read_physical_line() {
         finish_entry();
         return true;
     }
-    std::string_view line = pulled.line;
-    if (is_marker(line)) {
+    if (pulled.status == PullStatus::Boundary) {
         // The next file of a chain begins: nothing carries over but the line count.
         finish_entry();
         last_timestamp_.clear();
@@ -63,6 +54,7 @@ bool EntryStream::read_physical_line() {
         previous_cut_ = false;
         return true;
     }
+    std::string_view line = pulled.line;
     line_number_ += pulled.skipped + 1;
     ++counters_.lines_read;
     const std::uint64_t raw = line.size() + 1;
