@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/raw_offsets.h"
 
 namespace tessly::core {
 
@@ -26,8 +29,13 @@ struct Pulled {
     // Lines of the input that the source passed over unread just before this one (a time
     // seek): they count in the line numbers but were never read.
     std::uint64_t skipped = 0;
+    // Where `line` runs ahead of the bytes as written, because ill-formed bytes were replaced
+    // by U+FFFD (see RawOffsets); empty for a line that was valid UTF-8. Valid as `line` is.
+    std::span<const Widening> widenings{};
 
-    static Pulled of(std::string_view text) { return {PullStatus::Line, text}; }
+    static Pulled of(std::string_view text, std::span<const Widening> widenings = {}) {
+        return {PullStatus::Line, text, 0, widenings};
+    }
     static Pulled idle() { return {PullStatus::Idle, {}}; }
     static Pulled end() { return {PullStatus::End, {}}; }
     static Pulled boundary() { return {PullStatus::Boundary, {}}; }
