@@ -57,6 +57,8 @@ void tail_command(const Cli& cli, OutputSink& out) {
     // A quiet switch must not sit on the entry an operator waits for: when the
     // follower goes idle, the stream hands out the entry it holds.
     core::EntryStream stream(std::move(opened.value), args.unclassified);
+    const std::unique_ptr<core::EntryGate> probe = filter.probe();
+    stream.set_probe(probe.get());
     core::SessionTracker tracker;
     CallIdFollower calls(args.call_id, args.uuid);
     // Each match is shown as it comes, with no context, group breaks or markers.
