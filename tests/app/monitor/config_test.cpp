@@ -124,8 +124,9 @@ TEST(Config, ShippedExampleReads) {
 }
 
 TEST(Config, ErrorTexts) {
+    using namespace std::string_view_literals;
     const struct {
-        const char* yaml;
+        std::string_view yaml;
         const char* error;
     } cases[] = {
         {"tools:\n  - command: x\n", "cfg.yaml: missing field: name"},
@@ -152,13 +153,12 @@ TEST(Config, ErrorTexts) {
         {"- a\n,\n", "cfg.yaml: unexpected `,` at line 2, column 1"},
         // yaml-cpp reads the bytes that are not UTF-8 as Latin-1 and counts the stall's
         // position past the end of the text (found by fuzzing)
-        {std::string("&\0tooLL\xff\xff\0\xff\xff\xff\xff\xff\xff\xff\x23\xff\xff\xffs,\xff,,,\0\0",
-                     29),
+        {"&\0tooLL\xff\xff\0\xff\xff\xff\xff\xff\xff\xff\x23\xff\xff\xffs,\xff,,,\0\0"sv,
          "cfg.yaml: unexpected text at line 1, column 26"},
         {"monitor: {}\n---\ntools: []\n",
          "cfg.yaml: more than one YAML document; the configuration is one"},
     };
-    for (const auto& c : cases) EXPECT_EQ(error_of(c.yaml), c.error) << c.yaml;
+    for (const auto& c : cases) EXPECT_EQ(error_of(std::string(c.yaml)), c.error) << c.yaml;
     // Text that is not YAML: the reader's words, with where it stopped.
     const std::string syntax = error_of("tools: [\n");
     EXPECT_TRUE(syntax.starts_with("cfg.yaml: ")) << syntax;
