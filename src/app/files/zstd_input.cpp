@@ -18,6 +18,16 @@ namespace {
 // and content size.
 constexpr std::size_t kFrameHeaderMax = 18;
 
+// Whether `bytes` (at least four) open a frame of the zstd format (RFC 8878, 3.1): a zstd
+// frame or a skippable one. libzstd also decodes the formats of its pre-1.0 versions (2015-16),
+// whose decoders, on damaged data, give bytes that depend on the buffer decoded into; logs are
+// not compressed with those any more, so such a frame is not zstd data here.
+bool opens_frame(std::string_view bytes) {
+    const std::string_view magic = bytes.substr(0, 4);
+    return magic == "\x28\xB5\x2F\xFD" || ((static_cast<unsigned char>(magic[0]) & 0xF0) == 0x50 &&
+                                           magic.substr(1) == "\x2A\x4D\x18");
+}
+
 // The window the zstd frame at the start of `bytes` needs (RFC 8878,
 // 3.1.1.1): the decoder keeps that much of the output to copy matches from.
 // Nothing when `bytes` do not hold the header yet, or are not a frame (a
@@ -87,8 +97,14 @@ std::ptrdiff_t ZstdInput::decode(char* dst, std::string& error) {
             return 0;
         }
         if (frame_done_) {
-            const auto window =
-                frame_window({reinterpret_cast<const char*>(pending_in.data()), pending_in.size()});
+            const std::string_view head(reinterpret_cast<const char*>(pending_in.data()),
+                                        pending_in.size());
+            if (head.size() >= 4 && !opens_frame(head)) {
+                return fail(
+                    frames_ == 0 ? "not in zstd format" : "trailing garbage after zstd data", 0,
+                    error);
+            }
+            const auto window = frame_window(head);
             if (window && *window > kDecompressionLimit)
                 return fail(decompression_limit_text(*window), 0, error);
         }
