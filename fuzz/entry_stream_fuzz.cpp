@@ -72,10 +72,13 @@ class ByteGate final : public EntryGate {
         return hit;
     }
     // Whether the entry's own texts hold every term: then its lines do, and it must be built.
+    // The lines it did not keep hold what the stream's probe (this gate) found in them.
     bool wanted(const LogEntry& e) const {
-        for (const char b : bytes_) {
+        for (std::size_t i = 0; i < bytes_.size(); ++i) {
+            const char b = bytes_[i];
             bool held = (e.uuid && e.uuid->find(b) != std::string::npos) ||
-                        e.message.find(b) != std::string::npos;
+                        e.message.find(b) != std::string::npos ||
+                        (e.more_attached_terms >> i & 1u) != 0;
             for (std::string_view line : e.attached) held = held || line.find(b) != line.npos;
             if (!held) return false;
         }
@@ -86,10 +89,12 @@ class ByteGate final : public EntryGate {
     std::string_view bytes_;
 };
 
+// Small bounds on what an entry keeps, so that they are reached too.
+constexpr AttachedLimit kSmallLimit{.lines = 16, .bytes = 4096};
+
 void check_plain(std::string_view text) {
-    // A small attached-line store so that a full store is reached too.
     std::uint64_t lines = 0;
-    EntryStream stream(source_of(text, lines), true, 4096);
+    EntryStream stream(source_of(text, lines), true, kSmallLimit);
     std::uint64_t last_line = 0;
     while (const LogEntry* entry = stream.advance()) {
         check(entry->line_number >= last_line);
@@ -103,8 +108,7 @@ void check_plain(std::string_view text) {
     const StreamCounters& c = stream.counters();
     // Every line given is read as a line, whatever bytes it holds.
     check(c.lines_read == lines);
-    check(c.entry_lines + c.leading_blank_lines + c.dropped_attached ==
-          c.lines_read + c.split_pieces);
+    check(c.entry_lines + c.leading_blank_lines == c.lines_read + c.split_pieces);
     check(stream.unclassified_lines().size() == c.orphan_lines);
     check(!stream.next());
 }
@@ -130,8 +134,10 @@ void check_gated(std::string_view text) {
     const ByteGate gate(text);
     if (gate.empty()) return;
     std::uint64_t lines = 0;
-    EntryStream plain(source_of(text, lines));
-    EntryStream gated(source_of(text, lines));
+    EntryStream plain(source_of(text, lines), false, kSmallLimit);
+    EntryStream gated(source_of(text, lines), false, kSmallLimit);
+    plain.set_probe(&gate);
+    gated.set_probe(&gate);
     gated.set_gate(&gate);
     std::uint64_t entries = 0;
     std::uint64_t handed_out = 0;
@@ -149,7 +155,7 @@ void check_gated(std::string_view text) {
     const StreamCounters& p = plain.counters();
     const StreamCounters& g = gated.counters();
     check(g.lines_read == p.lines_read && g.split_pieces == p.split_pieces);
-    check(g.entry_lines + g.dropped_attached == p.entry_lines + p.dropped_attached);
+    check(g.entry_lines == p.entry_lines);
     check(handed_out + g.skipped_entries == entries);
 }
 

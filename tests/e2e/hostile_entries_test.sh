@@ -46,4 +46,28 @@ out=$("$TESSLY" read --json "$cut" 2>/dev/null)
 expect_eq "Latin-1 cut: two entries" 2 "$(grep -c '^{' <<<"$out")"
 expect_contains "Latin-1 cut: the glued record" "$(sed -n 2p <<<"$out")" '"message":"EXECUTE [depth=0] sofia/internal/1000@example answer()"'
 
+# --- one entry followed by more attached lines than it keeps (100,000): the rest are counted
+# and shown as one line, and still searched and counted
+big="$work/attached.log"
+{
+    echo "$u1 2024-03-05 09:00:00.000000 [INFO] mod_dptools.c:1 start"
+    seq -f 'plain line %.0f' 1 100002
+    echo "bridged to $u2"
+} >"$big"
+out=$("$TESSLY" --color never read --blocks "$big" 2>/dev/null)
+expect_eq "attached cap: the kept lines, then the count of the rest" \
+    "         plain line 100000"$'\n'"         … 3 more attached lines" "$(tail -n 2 <<<"$out")"
+expect_eq "attached cap: JSON" '[100000,3]' \
+    "$("$TESSLY" read --json "$big" 2>/dev/null | jq -c '[(.attached | length), .more_attached_lines]')"
+expect_contains "attached cap: --stats counts every line" \
+    "$("$TESSLY" read --stats "$big" 2>&1 >/dev/null)" "100004 lines"
+for args in "bridged" "--grep bridged.to.[0-9a-f]{8}-" "-u $u2 --related"; do
+    # shellcheck disable=SC2086 # the options are split on purpose
+    out=$("$TESSLY" --color never search -y --file "$big" --match-blocks $args 2>/dev/null)
+    expect_contains "attached cap: a line not kept is searched ($args)" "$out" " start"
+done
+"$TESSLY" search -y --file "$big" -u "$u2" >/dev/null 2>"$work/err"
+expect_contains "attached cap: a UUID only in a line not kept is told of" "$(cat "$work/err")" \
+    "note: 1 more entries name this UUID in a message or block line"
+
 finish

@@ -5,12 +5,14 @@
 #include "app/commands/log_path.h"
 #include "app/error.h"
 #include "app/files/follower.h"
+#include "app/monitor/log_time.h"
 #include "app/output/entry_output.h"
 #include "app/output/json_printer.h"
 #include "app/output/output_sink.h"
 #include "app/query/call_id_channels.h"
 #include "app/query/entry_filter.h"
 #include "core/entry/entry_stream.h"
+#include "core/session/session_expiry.h"
 #include "core/session/session_tracker.h"
 #include "core/session/sip_call_id.h"
 
@@ -57,7 +59,11 @@ void tail_command(const Cli& cli, OutputSink& out) {
     // A quiet switch must not sit on the entry an operator waits for: when the
     // follower goes idle, the stream hands out the entry it holds.
     core::EntryStream stream(std::move(opened.value), args.unclassified);
+    const std::unique_ptr<core::EntryGate> probe = filter.probe();
+    stream.set_probe(probe.get());
     core::SessionTracker tracker;
+    // A tail runs for weeks: the calls that are over leave the tracker.
+    core::SessionExpiry expiry;
     CallIdFollower calls(args.call_id, args.uuid);
     // Each match is shown as it comes, with no context, group breaks or markers.
     const std::unique_ptr<ScanSink> printer =
@@ -66,7 +72,8 @@ void tail_command(const Cli& cli, OutputSink& out) {
     const bool every_entry = printer->needs().every_entry;
     try {
         while (core::LogEntry* entry = stream.advance()) {
-            const core::SessionView* view = tracker.track_borrowed(*entry);
+            const core::SessionView* view =
+                expiry.track(tracker, *entry, parse_log_time(entry->timestamp));
             if (every_entry) printer->seen(*entry, view);
             if (!args.call_id.empty() && !calls.admits(*entry, filter)) continue;
             if (args.stats || !filter.matches(*entry)) continue;

@@ -246,6 +246,16 @@ class DocumentStarts final : public YAML::EventHandler {
     void OnMapEnd() override {}
 };
 
+// What stopped the parser at `pos`. yaml-cpp counts positions in its own decoded stream, which
+// runs longer than the text when bytes that are not UTF-8 were read as Latin-1.
+std::string unexpected_at(std::string_view text, int pos) {
+    if (pos < 0 || static_cast<std::size_t>(pos) >= text.size()) return "unexpected text";
+    const auto byte = static_cast<unsigned char>(text[static_cast<std::size_t>(pos)]);
+    if (byte >= 0x80) return fmt::format("unexpected byte 0x{:02X}", byte);
+    return "unexpected `" +
+           core::escape_control_chars(text.substr(static_cast<std::size_t>(pos), 1)) + "`";
+}
+
 // The one document of `text`, or null for none. yaml-cpp's parser does not move past a ","
 // outside any flow collection: it reports an empty document there again and again, so reading
 // every document (YAML::LoadAll) never ends and takes all memory. At most three documents are
@@ -258,10 +268,7 @@ YAML::Node only_document(const std::string& text) {
         const std::vector<YAML::Mark>& starts = documents.starts;
         if (starts.size() >= 2 && starts.back().pos == starts[starts.size() - 2].pos) {
             const YAML::Mark& at = starts.back();
-            const std::string_view byte =
-                std::string_view(text).substr(static_cast<std::size_t>(std::max(at.pos, 0)), 1);
-            throw YAML::ParserException(at,
-                                        "unexpected `" + core::escape_control_chars(byte) + "`");
+            throw YAML::ParserException(at, unexpected_at(text, at.pos));
         }
     }
     if (documents.starts.size() > 1)

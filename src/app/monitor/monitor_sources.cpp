@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "app/diagnostics.h"
 #include "app/error.h"
 #include "app/files/file_lines.h"
@@ -47,8 +49,10 @@ std::filesystem::path active_log_path(const std::string& dir,
 
 std::optional<std::string> check_active_log(const std::filesystem::path& active_log) {
     struct stat st;
-    if (::stat(active_log.c_str(), &st) != 0) return active_log.string() + ": not found";
-    return std::nullopt;
+    if (::stat(active_log.c_str(), &st) == 0) return std::nullopt;
+    // A link loop or a directory without permission is there, but cannot be read: say why.
+    if (errno != ENOENT && errno != ENOTDIR) return active_log.string() + ": " + os_error(errno);
+    return active_log.string() + ": not found";
 }
 
 MonitorSources monitor_sources(const std::filesystem::path& dir,

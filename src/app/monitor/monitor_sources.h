@@ -33,7 +33,8 @@ MonitorSources monitor_sources(const std::filesystem::path& dir,
                                const std::filesystem::path& active_log,
                                const ActiveLogOpener& open_active);
 
-// "{path}: not found" unless the active log's metadata can be read.
+// "{path}: not found" unless the active log's metadata can be read; "{path}: {reason}" when it
+// is there but cannot be looked at (a link loop, no permission).
 std::optional<std::string> check_active_log(const std::filesystem::path& active_log);
 
 // The active log: FILE when given, else freeswitch.log in the log directory.

@@ -8,6 +8,7 @@
 #include "app/diagnostics.h"
 #include "app/error.h"
 #include "app/files/follower.h"
+#include "app/monitor/log_time.h"
 #include "core/entry/source_chain.h"
 
 namespace tessly::app {
@@ -75,13 +76,15 @@ void Reader::drop_again(const core::LogEntry& entry, UpdateKind kind) {
 
 bool Reader::step() {
     forget_sessions();
-    const auto tracked = stream_.advance();
-    if (!tracked) return false;
-    const core::LogEntry& entry = tracked->entry;
+    core::LogEntry* const next = stream_.inner().advance();
+    if (!next) return false;
+    const core::SessionState* state =
+        expiry_.track(stream_.tracker(), *next, parse_log_time(next->timestamp));
+    const core::LogEntry& entry = *next;
     if (!entry.uuid) return true;
-    // Sessions are dropped only before an entry is read, so the state after the entry is
+    // Sessions are dropped only before an entry is tracked, so the state after the entry is
     // the state now.
-    std::optional<RowUpdate> update = build_row_update(entry, tracked->view, tracked->view);
+    std::optional<RowUpdate> update = build_row_update(entry, state, state);
     if (!update) return true;
     if (!recent_.empty()) drop_again(entry, update->kind);
     return updates_.send(std::move(*update));

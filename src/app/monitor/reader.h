@@ -11,6 +11,7 @@
 #include "app/monitor/queue.h"
 #include "app/monitor/row_update.h"
 #include "core/entry/entry_stream.h"
+#include "core/session/session_expiry.h"
 #include "core/session/session_tracker.h"
 
 namespace tessly::app {
@@ -22,7 +23,8 @@ using ForgetReceiver = Channel<std::string>::Receiver;
 // The reader side of the monitor: entries of the sources, in order, tracked
 // and turned into row updates for the screen. Before each entry it drops the
 // sessions the screen has let go of, so the tracker holds only the calls the
-// table still shows.
+// table still shows, and those ended and quiet for ten minutes of log time
+// (`SessionExpiry`: legs the table never had a row for, a long linger).
 class Reader {
   public:
     Reader(std::vector<MonitorSource> sources, UpdateSender updates, ForgetReceiver forget);
@@ -44,6 +46,7 @@ class Reader {
     void drop_again(const core::LogEntry& entry, UpdateKind kind);
 
     core::TrackedEntryStream<core::EntryStream> stream_;
+    core::SessionExpiry expiry_;
     UpdateSender updates_;
     ForgetReceiver forget_;
     std::deque<std::string> recent_order_;

@@ -76,13 +76,18 @@ class EntryRenderer {
         if (options_.session && view_) session_annotation();
         for (const auto& w : entry_.warnings)
             line(palette_.warn_color(), "    WARN ", core::display(w));
+        const std::uint64_t attached = entry_.attached.size() + entry_.attached.more();
         if (list) {
             if (split) listed_line(split->tail);
             for (std::string_view l : entry_.attached) listed_line(l);
-        } else if (!entry_.attached.empty() && !(options_.blocks && entry_.block)) {
-            line(palette_.dim(), kIndent,
-                 fmt::format("({} attached lines)", entry_.attached.size()));
+        } else if (attached > 0 && !(options_.blocks && entry_.block)) {
+            line(palette_.dim(), kIndent, fmt::format("({} attached lines)", attached));
+            return;
         }
+        // The lines the entry did not keep (past AttachedLimit) are never passed over silently.
+        if (entry_.attached.more() > 0)
+            line(palette_.dim(), kIndent,
+                 fmt::format("\u2026 {} more attached lines", entry_.attached.more()));
     }
 
   private:

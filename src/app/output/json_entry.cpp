@@ -192,6 +192,7 @@ void render_json_entry(std::string& out, const core::LogEntry& e, const JsonEntr
         for (std::string_view line : e.attached) json.string(line);
         json.end_array();
     }
+    if (e.attached.more() > 0) json.member("more_attached_lines", e.attached.more());
     if (e.block) write_block(json, *e.block);
     if (!e.warnings.empty()) {
         json.key("warnings").begin_array();

@@ -175,15 +175,23 @@ bool EntryFilter::uuid_in_column(const core::LogEntry& entry) const {
     return uuid_needles_->found_in(entry.uuid ? std::string_view(*entry.uuid) : std::string_view());
 }
 
+namespace {
+
+// The term of the --uuid values in a probe's bits; the patterns take the next ones.
+constexpr std::uint32_t kUuidTerm = 1u << 0;
+static_assert((kUuidTerm & (PatternSet::kFixedTerm | PatternSet::kRegexTerm)) == 0);
+
+}  // namespace
+
 bool EntryFilter::uuid_elsewhere(const core::LogEntry& entry) const {
     if (uuid_needles_->found_in(entry.message)) return true;
     for (std::string_view line : entry.attached)
         if (uuid_needles_->found_in(line)) return true;
-    return false;
+    return (entry.more_attached_terms & kUuidTerm) != 0;
 }
 
 bool EntryFilter::pattern_in_scope(const core::LogEntry& entry, bool with_attached) const {
-    return patterns_.in_scope(entry.message, entry.attached, with_attached);
+    return patterns_.in_scope(entry, with_attached);
 }
 
 namespace {
@@ -210,11 +218,34 @@ class NeedleGate final : public core::EntryGate {
     std::shared_ptr<const NeedleMatcher> fixed_;
 };
 
+// Looks for the --uuid values (kUuidTerm) and the patterns in a line an entry does not keep.
+class UnkeptLineProbe final : public core::EntryGate {
+  public:
+    UnkeptLineProbe(std::shared_ptr<const NeedleMatcher> uuids, PatternSet patterns)
+        : uuids_(std::move(uuids)), patterns_(std::move(patterns)) {}
+
+    std::uint32_t terms() const override { return (uuids_ ? kUuidTerm : 0u) | patterns_.terms(); }
+    std::uint32_t found(std::string_view line, std::uint32_t missing) const override {
+        std::uint32_t hit = patterns_.terms_in(line, missing);
+        if ((missing & kUuidTerm) && uuids_->found_in(line)) hit |= kUuidTerm;
+        return hit;
+    }
+
+  private:
+    std::shared_ptr<const NeedleMatcher> uuids_;
+    PatternSet patterns_;
+};
+
 }  // namespace
 
 std::unique_ptr<core::EntryGate> EntryFilter::gate() const {
     if (!uuid_needles_ && !patterns_.has_fixed()) return nullptr;
     return std::make_unique<NeedleGate>(uuid_needles_, patterns_.fixed_needle());
+}
+
+std::unique_ptr<core::EntryGate> EntryFilter::probe() const {
+    if (!uuid_needles_ && patterns_.empty()) return nullptr;
+    return std::make_unique<UnkeptLineProbe>(uuid_needles_, patterns_);
 }
 
 Verdict EntryFilter::decide(const core::LogEntry& entry, bool explain) const {

@@ -77,6 +77,10 @@ class EntryFilter {
     // value and the fixed string. Null when there is no such term. It shares the matchers, so
     // it may outlive the filter.
     std::unique_ptr<core::EntryGate> gate() const;
+    // The probe for the attached lines an entry does not keep (EntryStream::set_probe): the
+    // --uuid values and the patterns, so that `verdict` sees those lines too. Null when there is
+    // nothing to look for. It shares the matchers, so it may outlive the filter.
+    std::unique_ptr<core::EntryGate> probe() const;
 
     const std::vector<std::string>& uuid_values() const { return uuid_values_; }
     const PatternSet& patterns() const { return patterns_; }

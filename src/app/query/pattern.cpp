@@ -48,6 +48,13 @@ std::optional<std::string> PatternSet::build_probe() {
     return std::nullopt;
 }
 
+std::uint32_t PatternSet::terms_in(std::string_view line, std::uint32_t missing) const {
+    std::uint32_t hit = 0;
+    if ((missing & kFixedTerm) && needle_ && needle_->found_in(line)) hit |= kFixedTerm;
+    if ((missing & kRegexTerm) && regex_ && regex_->found_in(line)) hit |= kRegexTerm;
+    return hit;
+}
+
 bool PatternSet::uuid_column_hit(std::string_view uuid_column) const {
     if (needle_ && !needle_->found_in(uuid_column)) return false;
     if (regex_) {

@@ -51,11 +51,21 @@ class PatternSet {
     // patterns are tested independently: the fixed string may be found in an attached line
     // and the regex in the message. The message is always searched first, and attached lines
     // only until the first hit.
+    // The attached lines an entry did not keep count through `unkept`: the terms of `terms_in`
+    // they hold.
     bool in_scope(const core::LogEntry& entry, bool with_attached) const {
-        return in_scope(entry.message, entry.attached, with_attached);
+        return in_scope(entry.message, entry.attached, with_attached, entry.more_attached_terms);
     }
     template <class Lines>
-    bool in_scope(std::string_view message, const Lines& attached, bool with_attached) const;
+    bool in_scope(std::string_view message, const Lines& attached, bool with_attached,
+                  std::uint32_t unkept = 0) const;
+
+    // The patterns as terms of an entry-stream probe (see EntryStream::set_probe): which of
+    // `kFixedTerm` and `kRegexTerm` in `missing` occur in `line`.
+    static constexpr std::uint32_t kFixedTerm = 1u << 1;
+    static constexpr std::uint32_t kRegexTerm = 1u << 2;
+    std::uint32_t terms() const { return (needle_ ? kFixedTerm : 0u) | (regex_ ? kRegexTerm : 0u); }
+    std::uint32_t terms_in(std::string_view line, std::uint32_t missing) const;
 
     // Whether every present pattern occurs in the channel-UUID column (empty text when the
     // entry has none): the fixed string ASCII case-insensitively, the regex by its probe.
@@ -70,9 +80,10 @@ class PatternSet {
     std::optional<std::string> uuid_hint(std::span<const std::string> uuid_values) const;
 
   private:
+    // `unkept`: lines not kept in `attached` hold the pattern.
     template <class Lines, class Test>
     static bool found_in_scope(std::string_view message, const Lines& attached, bool with_attached,
-                               const Test& test);
+                               bool unkept, const Test& test);
 
     std::optional<std::string> fixed_text_;
     std::shared_ptr<const NeedleMatcher> needle_;
@@ -83,23 +94,23 @@ class PatternSet {
 
 template <class Lines, class Test>
 bool PatternSet::found_in_scope(std::string_view message, const Lines& attached, bool with_attached,
-                                const Test& test) {
+                                bool unkept, const Test& test) {
     if (test(message)) return true;
     if (!with_attached) return false;
     for (std::string_view line : attached) {
         if (test(line)) return true;
     }
-    return false;
+    return unkept;
 }
 
 template <class Lines>
-bool PatternSet::in_scope(std::string_view message, const Lines& attached,
-                          bool with_attached) const {
-    if (needle_ && !found_in_scope(message, attached, with_attached,
+bool PatternSet::in_scope(std::string_view message, const Lines& attached, bool with_attached,
+                          std::uint32_t unkept) const {
+    if (needle_ && !found_in_scope(message, attached, with_attached, unkept & kFixedTerm,
                                    [&](std::string_view t) { return needle_->found_in(t); })) {
         return false;
     }
-    if (regex_ && !found_in_scope(message, attached, with_attached,
+    if (regex_ && !found_in_scope(message, attached, with_attached, unkept & kRegexTerm,
                                   [&](std::string_view t) { return regex_->found_in(t); })) {
         return false;
     }

@@ -77,6 +77,8 @@ UuidSet discover_related(const std::vector<LogFile>& files, const EntryFilter& w
     for (const auto& f : files)
         sources.emplace_back(lazy_lines(f.path, Reporting::Silent), f.path.string());
     core::EntryStream stream(std::make_unique<core::SourceChain>(std::move(sources)), false);
+    const std::unique_ptr<core::EntryGate> probe = widened.probe();
+    stream.set_probe(probe.get());
     core::SessionTracker tracker;
 
     UuidSet related;

@@ -34,6 +34,8 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
     const bool skip = settings.skip_unmatchable && !tracker && !needs.every_entry;
     const std::unique_ptr<core::EntryGate> gate = skip ? filter.gate() : nullptr;
     stream.set_gate(gate.get());
+    const std::unique_ptr<core::EntryGate> probe = filter.probe();
+    stream.set_probe(probe.get());
 
     try {
         if (tracker) {

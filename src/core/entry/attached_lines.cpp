@@ -4,7 +4,16 @@
 
 namespace tessly::core {
 
-AttachedLines::AttachedLines(std::uint64_t limit) : limit_(std::min(limit, kDefaultLimit)) {}
+namespace {
+
+AttachedLimit bounded(AttachedLimit limit) {
+    limit.bytes = std::min(limit.bytes, AttachedLines::kMaxBytes);
+    return limit;
+}
+
+}  // namespace
+
+AttachedLines::AttachedLines(AttachedLimit limit) : limit_(bounded(limit)) {}
 
 std::string_view AttachedLines::line(std::size_t i) const {
     const std::size_t begin = offsets_[i];
@@ -12,8 +21,18 @@ std::string_view AttachedLines::line(std::size_t i) const {
     return std::string_view(buffer_).substr(begin, end - begin - 1);
 }
 
+void AttachedLines::reset(AttachedLimit limit) {
+    buffer_.clear();
+    offsets_.clear();
+    more_ = 0;
+    limit_ = bounded(limit);
+}
+
 bool AttachedLines::add(std::string_view text) {
-    if (buffer_.size() >= limit_) return false;
+    if (!keeps(text)) {
+        ++more_;
+        return false;
+    }
     if (offsets_.empty()) {
         // Most entries with attached lines have a handful of them (an SDP body, a dump).
         offsets_.reserve(8);

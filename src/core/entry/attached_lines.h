@@ -8,32 +8,43 @@
 
 namespace tessly::core {
 
+// What one entry keeps of its attached lines. A CHANNEL_DATA dump or an SDP body has tens of
+// lines; a runaway writer can follow one record with millions. The first lines within both
+// bounds are kept; the rest are counted.
+struct AttachedLimit {
+    std::uint32_t lines = 100'000;
+    std::uint64_t bytes = std::uint64_t{64} << 20;  // with a line feed after each line
+};
+
 // The lines attached to an entry, as read: one text buffer holding every line followed by a
 // line feed, and the 32-bit start offset of each line. One allocation grows for the whole
-// entry instead of one per line.
+// entry instead of one per line. Once a line is past the limit, it and every later line are
+// only counted (`more`), so the kept lines are always the first ones.
 class AttachedLines {
   public:
-    // The most the buffer may hold before it refuses lines: offsets are 32-bit.
-    static constexpr std::uint64_t kDefaultLimit = std::uint64_t{1} << 32;
+    // The most the buffer may ever hold: offsets are 32-bit.
+    static constexpr std::uint64_t kMaxBytes = std::uint64_t{1} << 32;
 
-    AttachedLines() = default;
-    // A store that is full once its buffer holds `limit` bytes or more (at most the default).
-    explicit AttachedLines(std::uint64_t limit);
+    explicit AttachedLines(AttachedLimit limit = {});
 
     std::size_t size() const { return offsets_.size(); }
     bool empty() const { return offsets_.empty(); }
+    // The attached lines counted past the limit, not kept.
+    std::uint64_t more() const { return more_; }
 
     // Line `i` without its line feed.
     std::string_view line(std::size_t i) const;
     std::string_view operator[](std::size_t i) const { return line(i); }
 
-    // Forgets every line and keeps the storage for the next ones.
-    void clear() {
-        buffer_.clear();
-        offsets_.clear();
-    }
+    // Forgets every line and keeps the storage for the next ones, under `limit`.
+    void reset(AttachedLimit limit);
 
-    // Stores a copy of `text`; a full store refuses it and keeps nothing of it.
+    // Whether `add(text)` would keep it.
+    bool keeps(std::string_view text) const {
+        return more_ == 0 && offsets_.size() < limit_.lines &&
+               buffer_.size() + text.size() < limit_.bytes;
+    }
+    // Stores a copy of `text`; past the limit it only counts it (and returns false).
     bool add(std::string_view text);
 
     class iterator {
@@ -66,13 +77,14 @@ class AttachedLines {
     iterator end() const { return {this, size()}; }
 
     bool operator==(const AttachedLines& other) const {
-        return buffer_ == other.buffer_ && offsets_ == other.offsets_;
+        return buffer_ == other.buffer_ && offsets_ == other.offsets_ && more_ == other.more_;
     }
 
   private:
     std::string buffer_;
     std::vector<std::uint32_t> offsets_;
-    std::uint64_t limit_ = kDefaultLimit;
+    std::uint64_t more_ = 0;
+    AttachedLimit limit_;
 };
 
 }  // namespace tessly::core

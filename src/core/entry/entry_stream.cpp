@@ -8,7 +8,7 @@
 namespace tessly::core {
 
 EntryStream::EntryStream(std::unique_ptr<LineSource> source, bool record_orphans,
-                         std::uint64_t attached_limit)
+                         AttachedLimit attached_limit)
     : source_(std::move(source)),
       record_orphans_(record_orphans),
       attached_limit_(attached_limit) {}
@@ -90,7 +90,7 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
                 line.message.starts_with("EXECUTE ")) {
                 finish_entry();
                 open_entry(piece, line, truncated, warning_waiting);
-            } else {
+            } else if (!passes_over(piece)) {
                 if (previous_cut_) feed_warning(note_cut(collector_));
                 feed_warning(feed_line(collector_, line.message, true));
                 attach(piece);
@@ -104,7 +104,7 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
                         {line_number_, std::string(piece), UnclassifiedKind::OrphanContinuation});
                 }
                 start_entry(line);
-            } else {
+            } else if (!passes_over(piece)) {
                 if (previous_cut_) feed_warning(note_cut(collector_));
                 feed_warning(feed_line(collector_, piece, false));
                 attach(piece);
@@ -113,7 +113,7 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
         case LineKind::Blank:
             if (!entry_) {
                 ++counters_.leading_blank_lines;
-            } else {
+            } else if (!passes_over(piece)) {
                 attach(piece);
             }
             break;
@@ -121,8 +121,10 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
         case LineKind::Timestamped:
         case LineKind::UuidAfterJunk:
             if (codec_continuation(line)) {
-                feed_warning(feed_codec_line(collector_, line.message));
-                attach(piece);
+                if (!passes_over(piece)) {
+                    feed_warning(feed_codec_line(collector_, line.message));
+                    attach(piece);
+                }
             } else {
                 finish_entry();
                 open_entry(piece, line, truncated, warning_waiting);
@@ -157,12 +159,10 @@ void EntryStream::open_entry(std::string_view piece, const LogLine& line, bool t
 }
 
 // Skimming needs the entry's start to decide alone where the entry ends: a codec negotiation
-// takes in later records of its channel, so it is always built, as is anything under a
-// lowered attached-line limit (whose refusals must be counted) or after a warning that an
-// earlier piece left for this entry.
+// takes in later records of its channel, so it is always built, as is anything after a
+// warning that an earlier piece left for this entry.
 bool EntryStream::may_skim(const LogLine& line, bool warning_waiting) const {
     if (gate_ == nullptr || replaying_ || warning_waiting) return false;
-    if (attached_limit_ != AttachedLines::kDefaultLimit) return false;
     return !line.message.starts_with("Audio Codec Compare ") &&
            !line.message.starts_with("Video Codec Compare ");
 }
@@ -216,11 +216,8 @@ void EntryStream::start_entry(const LogLine& line) {
     // an earlier entry is reused.
     entry_ = done_ == &slots_[0] ? &slots_[1] : &slots_[0];
     LogEntry& entry = *entry_;
-    if (attached_limit_ != AttachedLines::kDefaultLimit) {
-        entry.attached = AttachedLines(attached_limit_);
-    } else {
-        entry.attached.clear();
-    }
+    entry.attached.reset(attached_limit_);
+    entry.more_attached_terms = 0;
     entry.line_number = line_number_;
     entry.kind = line.kind;
     assign(entry.uuid, line.uuid && !line.uuid->empty() ? line.uuid : std::nullopt);
@@ -244,14 +241,25 @@ void EntryStream::start_entry(const LogLine& line) {
     if (current_cut_) entry.cut_lines.emplace_back(std::nullopt);
 }
 
+bool EntryStream::passes_over(std::string_view piece) {
+    LogEntry& entry = *entry_;
+    if (entry.attached.keeps(piece)) return false;
+    entry.attached.add(piece);  // counted only
+    ++counters_.unkept_attached;
+    if (probe_ != nullptr) {
+        const std::uint32_t missing = probe_->terms() & ~entry.more_attached_terms;
+        if (missing != 0) entry.more_attached_terms |= probe_->found(piece, missing);
+    }
+    // A cut of a line not kept is not told either: the count stands for it.
+    pending_warning_.reset();
+    return true;
+}
+
 void EntryStream::attach(std::string_view piece) {
     LogEntry& entry = *entry_;
-    if (!entry.attached.add(piece)) {
-        ++counters_.dropped_attached;
-        entry.warnings.push_back(EntryWarning::attached_lines_full(piece));
-    } else if (current_cut_) {
+    entry.attached.add(piece);
+    if (current_cut_)
         entry.cut_lines.emplace_back(static_cast<std::uint32_t>(entry.attached.size() - 1));
-    }
     if (pending_warning_) {
         entry.warnings.push_back(std::move(*pending_warning_));
         pending_warning_.reset();
@@ -269,7 +277,7 @@ void EntryStream::finish_entry() {
     LogEntry& entry = *entry_;
     if (done.block) entry.block = std::move(done.block);
     for (EntryWarning& w : done.warnings) entry.warnings.push_back(std::move(w));
-    counters_.entry_lines += 1 + entry.attached.size();
+    counters_.entry_lines += 1 + entry.attached.size() + entry.attached.more();
     done_ = entry_;
     entry_ = nullptr;
 }

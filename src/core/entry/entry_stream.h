@@ -24,7 +24,7 @@ struct StreamCounters {
     std::uint64_t entry_lines = 0;          // 1 + attached lines, per entry handed out or skipped
     std::uint64_t leading_blank_lines = 0;  // blank lines met while no entry was open (dropped)
     std::uint64_t split_pieces = 0;         // pieces of glued lines taken from the queue
-    std::uint64_t dropped_attached = 0;     // attached lines refused by a full store
+    std::uint64_t unkept_attached = 0;      // attached lines past an entry's limit (counted)
     std::uint64_t skipped_entries = 0;      // entries the gate ruled out (never handed out)
     bool operator==(const StreamCounters&) const = default;
 };
@@ -41,10 +41,10 @@ struct StreamCounters {
 // is idle, the open entry is handed out so that it need not wait for the next record.
 class EntryStream {
   public:
-    // `record_orphans` keeps every orphan line for `unclassified_lines`. `attached_limit` caps
-    // the bytes of each entry's attached lines (tests lower it).
+    // `record_orphans` keeps every orphan line for `unclassified_lines`. `attached_limit` is
+    // what each entry keeps of its attached lines (tests lower it).
     explicit EntryStream(std::unique_ptr<LineSource> source, bool record_orphans = false,
-                         std::uint64_t attached_limit = AttachedLines::kDefaultLimit);
+                         AttachedLimit attached_limit = {});
 
     // The next entry, or nothing once the source is exhausted.
     std::optional<LogEntry> next();
@@ -58,6 +58,11 @@ class EntryStream {
     // `skipped_entries` and never handed out; every other entry comes out exactly as it would
     // without a gate. The gate must outlive the stream; nullptr removes it.
     void set_gate(const EntryGate* gate) { gate_ = gate; }
+
+    // From now on, the attached lines an entry does not keep are tested for the terms of
+    // `probe`, and the terms they hold are set in the entry's `more_attached_terms`, so that a
+    // filter still sees what they hold. The probe must outlive the stream; nullptr removes it.
+    void set_probe(const EntryGate* probe) { probe_ = probe; }
 
     const StreamCounters& counters() const { return counters_; }
     const std::vector<UnclassifiedLine>& unclassified_lines() const { return unclassified_; }
@@ -86,6 +91,9 @@ class EntryStream {
     // The skimmed lines hold every term after all: they are processed again, normally.
     void replay_skimmed();
     void drop_skimmed();
+    // Whether the entry keeps no more attached lines: `piece` is then counted and probed, and
+    // neither stored nor parsed into the entry's block.
+    bool passes_over(std::string_view piece);
     void attach(std::string_view piece);
     void feed_warning(std::optional<EntryWarning> warning);
     // Finishes the entry under construction and makes it the one to hand out.
@@ -94,7 +102,7 @@ class EntryStream {
 
     std::unique_ptr<LineSource> source_;
     bool record_orphans_;
-    std::uint64_t attached_limit_;
+    AttachedLimit attached_limit_;
     bool exhausted_ = false;
     std::uint64_t line_number_ = 0;
 
@@ -116,6 +124,7 @@ class EntryStream {
     std::vector<UnclassifiedLine> unclassified_;
 
     const EntryGate* gate_ = nullptr;
+    const EntryGate* probe_ = nullptr;
     EntrySkimmer skimmer_;
     bool replaying_ = false;
 };

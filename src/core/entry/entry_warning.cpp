@@ -51,9 +51,6 @@ EntryWarning EntryWarning::unexpected_codec_continuation(std::string_view line) 
 EntryWarning EntryWarning::record_cut() {
     return make(Kind::RecordCut, {});
 }
-EntryWarning EntryWarning::attached_lines_full(std::string_view line) {
-    return make(Kind::AttachedLinesFull, quoted(line));
-}
 EntryWarning EntryWarning::unreadable_value(UnreadableKind what, std::string_view value) {
     EntryWarning w = make(Kind::Unreadable, quoted(value));
     w.unreadable = what;
@@ -80,8 +77,6 @@ std::string display(const EntryWarning& w) {
         case Kind::RecordCut:
             return "record cut by mod_logfile's " + std::to_string(kLogWriteBuffer) +
                    "-byte write buffer";
-        case Kind::AttachedLinesFull:
-            return "entry's attached lines full, dropped: " + w.text;
         case Kind::Unreadable:
             break;
     }

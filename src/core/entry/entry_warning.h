@@ -31,7 +31,6 @@ struct EntryWarning {
         UnrecognizedCodecLine,        // text: the line; `reason` when the parser gave one
         UnexpectedCodecContinuation,  // text: the line
         RecordCut,                    // no text
-        AttachedLinesFull,            // text: the line
         Unreadable,                   // text: the value; `unreadable`: what it should have been
     };
 
@@ -48,7 +47,6 @@ struct EntryWarning {
                                                 std::optional<std::string> reason);
     static EntryWarning unexpected_codec_continuation(std::string_view line);
     static EntryWarning record_cut();
-    static EntryWarning attached_lines_full(std::string_view line);
     static EntryWarning unreadable_value(UnreadableKind what, std::string_view value);
 
     bool operator==(const EntryWarning&) const = default;

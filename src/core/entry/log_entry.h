@@ -29,8 +29,12 @@ struct LogEntry {
     std::optional<Level> level;
     std::optional<std::string> source;
     std::string message;
-    // The attached lines in full, as read (prefix included, line end removed).
+    // The attached lines in full, as read (prefix included, line end removed), up to what one
+    // entry keeps (`AttachedLimit`); the rest are counted in `attached.more()`.
     AttachedLines attached;
+    // Which terms of the stream's probe (`EntryStream::set_probe`) the attached lines past the
+    // limit hold.
+    std::uint32_t more_attached_terms = 0;
     std::optional<AttachedBlock> block;
     MessageKind classification;
     std::vector<EntryWarning> warnings;

@@ -150,6 +150,11 @@ TEST(Config, ErrorTexts) {
         // A comma outside brackets stalls yaml-cpp's parser: refused, not read forever.
         {",", "cfg.yaml: unexpected `,` at line 1, column 1"},
         {"- a\n,\n", "cfg.yaml: unexpected `,` at line 2, column 1"},
+        // yaml-cpp reads the bytes that are not UTF-8 as Latin-1 and counts the stall's
+        // position past the end of the text (found by fuzzing)
+        {std::string("&\0tooLL\xff\xff\0\xff\xff\xff\xff\xff\xff\xff\x23\xff\xff\xffs,\xff,,,\0\0",
+                     29),
+         "cfg.yaml: unexpected text at line 1, column 26"},
         {"monitor: {}\n---\ntools: []\n",
          "cfg.yaml: more than one YAML document; the configuration is one"},
     };

@@ -69,6 +69,9 @@ TEST(MonitorSources, HistoryProblemsAreWarningsActiveLogProblemsErrors) {
         << failed.error;
     EXPECT_EQ(app::check_active_log(dir / "gone.log"), (dir / "gone.log").string() + ": not found");
     EXPECT_EQ(app::check_active_log(dir / "active.log"), std::nullopt);
+    std::filesystem::create_symlink(dir / "loop.log", dir / "loop.log");
+    EXPECT_EQ(app::check_active_log(dir / "loop.log"),
+              (dir / "loop.log").string() + ": Too many levels of symbolic links (os error 40)");
 }
 
 TEST(MonitorSources, ActiveLogPath) {

@@ -90,6 +90,24 @@ TEST(Reader, ForgottenSessionsAreDropped) {
     EXPECT_EQ(w.reader->session_count(), 1u);
 }
 
+// Rows may linger on screen for long (or the leg never had one): the tracker still lets go of a
+// leg that ended and was quiet for ten minutes of log time.
+TEST(Reader, EndedQuietSessionsLeaveWithoutTheTable) {
+    int pulls = 0;
+    Wired w(std::make_unique<ScriptedFollow>(
+        std::vector<std::optional<std::string>>{
+            new_channel(kA, "14:00:00.000000"),
+            log_line(kA, "14:00:05.000000",
+                     "(sofia/internal/1000@10.0.0.1) Callstate Change ACTIVE -> HANGUP"),
+            new_channel(kB, "14:09:00.000000"), new_channel(kC, "14:10:05.000000")},
+        &pulls));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(w.reader->step());
+    EXPECT_EQ(w.reader->session_count(), 2u);
+    ASSERT_TRUE(w.reader->step());  // ten minutes after A hung up: A goes, live B stays
+    EXPECT_EQ(w.reader->session_count(), 2u);
+    EXPECT_EQ(w.take().size(), 4u);
+}
+
 TEST(Reader, StopsWhenTheScreenIsGone) {
     int pulls = 0;
     Wired w(std::make_unique<ScriptedFollow>(

@@ -166,14 +166,12 @@ TEST(EntryWarning, QuotesLinesCutAtACharacterBoundary) {
     EXPECT_EQ(EntryWarning::channel_data_fragment(ascii).text, std::string(80, 'a'));
     // "é" is two bytes; placed at bytes 79 and 80 it is left out whole.
     const std::string wide = std::string(79, 'a') + "\xc3\xa9" + "tail";
-    EXPECT_EQ(EntryWarning::attached_lines_full(wide).text, std::string(79, 'a'));
+    EXPECT_EQ(EntryWarning::unexpected_codec_continuation(wide).text, std::string(79, 'a'));
     EXPECT_EQ(cut_at_char_boundary(std::string(80, 'a'), 80).size(), 80u);
     EXPECT_EQ(display(EntryWarning::unreadable_value(UnreadableKind::HangupCause, "BOGUS")),
               "unreadable hangup cause: BOGUS");
     EXPECT_EQ(display(EntryWarning::record_cut()),
               "record cut by mod_logfile's 2048-byte write buffer");
-    EXPECT_EQ(display(EntryWarning::attached_lines_full("x")),
-              "entry's attached lines full, dropped: x");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entry/entry_gate.h"
 #include "core/entry/source_chain.h"
 
 namespace tessly::core {
@@ -230,16 +231,69 @@ TEST(EntryStream, ALineEndingAtTheCutIsMarkedCut) {
     EXPECT_EQ(block.variables.size(), 1u);
 }
 
-TEST(EntryStream, RefusesLinesWhenTheAttachedStoreIsFull) {
-    EntryStream stream(std::make_unique<MemoryLineSource>(std::vector<std::string>{
-                           full(kU1, kTs1, "x"), "12345678", "abc", "zzz"}),
-                       false, 10);
-    const auto entries = read_all(stream);
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].attached.size(), 2u);
-    EXPECT_EQ(warning_texts(entries[0]),
-              (std::vector<std::string>{"entry's attached lines full, dropped: zzz"}));
-    EXPECT_EQ(stream.counters().dropped_attached, 1u);
+// One term: a plain substring.
+class SubstringGate final : public EntryGate {
+  public:
+    explicit SubstringGate(std::string term) : term_(std::move(term)) {}
+    std::uint32_t terms() const override { return 1; }
+    std::uint32_t found(std::string_view line, std::uint32_t) const override {
+        return line.find(term_) != std::string_view::npos ? 1 : 0;
+    }
+
+  private:
+    std::string term_;
+};
+
+// An entry keeps its first attached lines, within a bound of lines and one of bytes; the rest
+// are counted, and tested against the probe, so a filter still sees what they hold. Entries a
+// gate skips or builds count the same lines.
+TEST(EntryStream, KeepsTheFirstAttachedLinesAndCountsTheRest) {
+    // Attached: 9, 4, 12 and 4 bytes with their line feeds.
+    const std::vector<std::string> lines = {
+        full(kU1, kTs1, "x"), "12345678", "abc", "needle here", "zzz", full(kU2, kTs2, "next")};
+    struct Case {
+        const char* what;
+        AttachedLimit limit;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"within both bounds", {}, 4},
+        {"by lines", {.lines = 2}, 2},
+        {"by bytes: nothing kept after a line that does not fit", {.bytes = 24}, 2},
+        {"by bytes, exactly", {.bytes = 25}, 3},
+        {"nothing kept", {.lines = 0}, 0},
+    };
+    const SubstringGate probe("needle");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EntryStream stream(std::make_unique<MemoryLineSource>(lines), false, c.limit);
+        stream.set_probe(&probe);
+        const auto entries = read_all(stream);
+        ASSERT_EQ(entries.size(), 2u);
+        const LogEntry& e = entries[0];
+        EXPECT_EQ(std::vector<std::string>(e.attached.begin(), e.attached.end()),
+                  std::vector<std::string>(lines.begin() + 1, lines.begin() + 1 + c.kept));
+        EXPECT_EQ(e.attached.more(), 4 - c.kept);
+        EXPECT_EQ(e.more_attached_terms, c.kept < 3 ? 1u : 0u);
+        EXPECT_TRUE(e.warnings.empty());
+        EXPECT_EQ(entries[1].attached.more(), 0u);
+        EXPECT_EQ(stream.counters().entry_lines, 6u);
+        EXPECT_EQ(stream.counters().unkept_attached, 4 - c.kept);
+
+        // Gated: skipped, or built the same.
+        for (const char* term : {"needle", "absent"}) {
+            const SubstringGate gate(term);
+            EntryStream gated(std::make_unique<MemoryLineSource>(lines), false, c.limit);
+            gated.set_gate(&gate);
+            gated.set_probe(&probe);
+            const auto out = read_all(gated);
+            ASSERT_EQ(out.size(), term == std::string("needle") ? 1u : 0u) << term;
+            if (!out.empty()) {
+                EXPECT_EQ(out[0], e);
+            }
+            EXPECT_EQ(gated.counters().entry_lines, 6u) << term;
+        }
+    }
 }
 
 TEST(EntryStream, HandsOutTheOpenEntryWhenTheFollowerIsIdle) {
