@@ -1,7 +1,7 @@
 // The checks shared by the xz, gzip and zstd reader targets. Each input is used twice:
-//  - as compressed data, read through the decoder once in large and once in tiny pieces: two
-//    readings without error give the same bytes, and lines read from it join up to the bytes
-//    decoded;
+//  - as compressed data, read through the decoder once in large and once in tiny pieces: both
+//    readings give the same bytes and end the same way (the same error text, if any), and lines
+//    read from it join up to the bytes decoded, also before an error;
 //  - as plain text, compressed by the library itself (in one stream and in two concatenated
 //    ones): the decoder gives back exactly the text.
 #pragma once
@@ -80,27 +80,35 @@ inline Decoded decode(app::Compression format, std::string_view compressed, std:
 }
 
 // The lines a ByteReader gives: each but the last ends in a line feed, a line said to be valid
-// UTF-8 is, and from clean data together they are what the decoder gave.
+// UTF-8 is, and together they are what the decoder gave, up to the same error.
 inline void check_lines(app::Compression format, std::string_view compressed,
                         const Decoded& whole) {
     if (whole.bytes.size() >= kOutputLimit) return;
     app::ByteReader reader(app::decoded(format, std::make_unique<MemoryInput>(compressed, 4096)),
                            256);
     std::string joined;
+    std::optional<std::string> error;
     for (;;) {
         const app::ReadResult line = reader.read_line();
-        if (!line.ok() || line.bytes.empty()) break;
+        if (!line.ok()) {
+            error = line.error;
+            break;
+        }
+        if (line.bytes.empty()) break;
         check(!line.valid_utf8 || core::is_valid_utf8(line.bytes));
-        if (line.bytes.back() != '\n') {
+        // Only the last line before the end or an error lacks its line feed (or a piece of a
+        // line too long to hand out whole).
+        if (line.bytes.back() != '\n' && !line.cut) {
             joined.append(line.bytes);
-            check(reader.read_line().bytes.empty());
+            const app::ReadResult after = reader.read_line();
+            check(after.bytes.empty());
+            error = after.error;
             break;
         }
         joined.append(line.bytes);
     }
-    // Before an error, what a decoder hands out of a damaged block depends on how the input
-    // arrived (zstd decodes straight into a large enough buffer), so only clean data is compared.
-    if (!whole.error) check(joined == whole.bytes);
+    check(joined == whole.bytes);
+    check(error == whole.error);
 }
 
 // Runs every check on one input; `compress` makes one stream of the format from plain bytes.
@@ -111,10 +119,9 @@ void check_decoder(app::Compression format, const std::uint8_t* data, std::size_
 
     const Decoded whole = decode(format, bytes, 1 << 16, 1 << 16);
     if (size <= 4096 && whole.bytes.size() <= 64 * 1024) {
-        // Data read without error is the same however it arrives. Where the input is damaged,
-        // how much is decoded before the error depends on the pieces, so that is not compared.
+        // The same bytes and the same end however the input arrives, damaged or not.
         const Decoded tiny = decode(format, bytes, 1 + size % 5, 1 + size % 7);
-        if (!tiny.error && !whole.error) check(tiny.bytes == whole.bytes);
+        check(tiny == whole);
     }
     check_lines(format, bytes, whole);
     if (const auto told =

@@ -14,6 +14,7 @@
 #include "app/files/byte_reader.h"
 #include "app/files/compression.h"
 #include "core/line.h"
+#include "core/text/byte_count.h"
 #include "core/uuid.h"
 
 namespace tessly::app {
@@ -24,6 +25,9 @@ namespace {
 constexpr std::size_t kWindow = 64 * 1024;
 // Enough of a line to tell whether it opens with a channel UUID and a timestamp column.
 constexpr std::size_t kProbe = 128;
+// Bytes counted at a time: small enough that what pread copies is still in the processor's
+// cache when it is counted.
+constexpr std::size_t kCountChunk = 128 * 1024;
 
 std::ptrdiff_t pread_full(int fd, char* dst, std::size_t size, std::uint64_t offset) {
     std::size_t done = 0;
@@ -170,18 +174,37 @@ std::uint64_t seek_offset(int fd, std::uint64_t size, std::string_view target_ke
     return found ? found->offset : last_line_start(fd, size);
 }
 
-std::optional<std::uint64_t> count_line_feeds(int fd, std::uint64_t end) {
-    constexpr std::size_t kChunk = 1 << 20;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
+std::optional<std::uint64_t> count_line_feeds(int fd, std::uint64_t end, std::stop_token stop) {
+    std::unique_ptr<char[]> buffer(new char[kCountChunk]);
     std::uint64_t count = 0;
     for (std::uint64_t at = 0; at < end;) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kChunk, end - at));
+        if (stop.stop_requested()) return std::nullopt;
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(kCountChunk, end - at));
         const std::ptrdiff_t got = pread_full(fd, buffer.get(), want, at);
         if (got <= 0) return std::nullopt;
-        count += static_cast<std::uint64_t>(std::count(buffer.get(), buffer.get() + got, '\n'));
+        count += core::count_byte({buffer.get(), static_cast<std::size_t>(got)}, '\n');
         at += static_cast<std::uint64_t>(got);
     }
     return count;
+}
+
+BackgroundLineCount::BackgroundLineCount(int fd, std::uint64_t end) : fd_(::dup(fd)) {
+    if (fd_ < 0) return;
+    thread_ = std::jthread(
+        [this, end](std::stop_token stop) { count_ = count_line_feeds(fd_, end, stop); });
+}
+
+BackgroundLineCount::~BackgroundLineCount() {
+    if (thread_.joinable()) {
+        thread_.request_stop();
+        thread_.join();
+    }
+    if (fd_ >= 0) ::close(fd_);
+}
+
+std::optional<std::uint64_t> BackgroundLineCount::get() {
+    if (thread_.joinable()) thread_.join();
+    return count_;
 }
 
 TimeSeekLines::TimeSeekLines(std::filesystem::path path, TimeSeek seek, Origin origin)
@@ -230,8 +253,8 @@ bool TimeSeekLines::open() {
         if (seek_.starts) seek_.starts->push_back({path_.string(), *skipped_ + 1});
         lines_->start_after_lines([n = *skipped_] { return n; });
     } else {
-        lines_->start_after_lines(
-            [fd, offset] { return count_line_feeds(fd, offset).value_or(0); });
+        auto count = std::make_shared<BackgroundLineCount>(fd, offset);
+        lines_->start_after_lines([count] { return count->get().value_or(0); });
     }
     return true;
 }

@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app/files/file_lines.h"
@@ -53,8 +55,30 @@ std::string key_minus_minutes(std::string_view key, int minutes);
 // of the last line when no line reaches it.
 std::uint64_t seek_offset(int fd, std::uint64_t size, std::string_view target_key);
 
-// The line feeds in the first `end` bytes of `fd`; nothing on a read error.
-std::optional<std::uint64_t> count_line_feeds(int fd, std::uint64_t end);
+// The line feeds in the first `end` bytes of `fd`; nothing on a read error, or when `stop`
+// is requested before the count is done.
+std::optional<std::uint64_t> count_line_feeds(int fd, std::uint64_t end, std::stop_token stop = {});
+
+// The line feeds of a file's first `end` bytes, counted on a thread of its own from the
+// moment it is made: a warning about a line past a seek point needs the file's line number,
+// and counting a prefix of gigabytes takes a good part of a second, which the search of the
+// rest overlaps on a second core. The count reads its own duplicate of the descriptor, so the
+// file may be closed meanwhile; an unfinished count is abandoned with the object.
+class BackgroundLineCount {
+  public:
+    BackgroundLineCount(int fd, std::uint64_t end);
+    ~BackgroundLineCount();
+    BackgroundLineCount(const BackgroundLineCount&) = delete;
+    BackgroundLineCount& operator=(const BackgroundLineCount&) = delete;
+
+    // Waits for the count; nothing on a read error.
+    std::optional<std::uint64_t> get();
+
+  private:
+    int fd_;
+    std::optional<std::uint64_t> count_;
+    std::jthread thread_;
+};
 
 // The lines of a file opened when first pulled, as LazyFileLines reads them, but entered by a
 // time seek when the file is plain and at least `seek.min_size` bytes long. The first line

@@ -38,8 +38,7 @@ std::string lzma_error_text(lzma_ret ret) {
     }
 }
 
-XzInput::XzInput(std::unique_ptr<ByteInput> file)
-    : file_(std::move(file)), in_(new std::uint8_t[kInputBuffer]) {
+XzInput::XzInput(std::unique_ptr<ByteInput> file) : DecoderInput(std::move(file), kInputBuffer) {
     const lzma_ret ret = lzma_stream_decoder(&stream_, kDecompressionLimit, LZMA_CONCATENATED);
     if (ret != LZMA_OK) failure_ = lzma_error_text(ret);
 }
@@ -48,47 +47,38 @@ XzInput::~XzInput() {
     lzma_end(&stream_);
 }
 
-std::ptrdiff_t XzInput::read(char* dst, std::size_t size, std::string& error) {
+std::ptrdiff_t XzInput::decode(char* dst, std::string& error) {
     if (!failure_.empty()) {
         error = failure_;
         return -1;
     }
     if (finished_) return 0;
     for (;;) {
-        if (in_pos_ == in_len_ && !in_ended_) {
-            const std::ptrdiff_t n =
-                file_->read(reinterpret_cast<char*>(in_.get()), kInputBuffer, error);
-            if (n < 0) {
-                failure_ = error;
-                return -1;
-            }
-            in_pos_ = 0;
-            in_len_ = static_cast<std::size_t>(n);
-            in_ended_ = n == 0;
+        if (!fill(1, error)) {
+            failure_ = error;
+            return -1;
         }
-        stream_.next_in = in_.get() + in_pos_;
-        stream_.avail_in = in_len_ - in_pos_;
+        const std::span<const std::uint8_t> in = pending();
+        stream_.next_in = in.data();
+        stream_.avail_in = in.size();
         stream_.next_out = reinterpret_cast<std::uint8_t*>(dst);
-        stream_.avail_out = size;
-        const lzma_ret ret = lzma_code(&stream_, in_ended_ ? LZMA_FINISH : LZMA_RUN);
-        const std::size_t consumed = (in_len_ - in_pos_) - stream_.avail_in;
-        const std::size_t produced = size - stream_.avail_out;
-        in_pos_ += consumed;
+        stream_.avail_out = kPiece;
+        const lzma_ret ret = lzma_code(&stream_, in_ended() ? LZMA_FINISH : LZMA_RUN);
+        const std::size_t consumed = in.size() - stream_.avail_in;
+        const std::size_t produced = kPiece - stream_.avail_out;
+        take(consumed);
 
         if (ret == LZMA_STREAM_END) {
             finished_ = true;
-        } else if (ret == LZMA_MEMLIMIT_ERROR) {
-            failure_ = decompression_limit_text(lzma_memusage(&stream_));
-            if (produced > 0) return static_cast<std::ptrdiff_t>(produced);
-            error = failure_;
-            return -1;
         } else if (ret != LZMA_OK) {
-            failure_ = lzma_error_text(ret);
+            failure_ = ret == LZMA_MEMLIMIT_ERROR
+                           ? decompression_limit_text(lzma_memusage(&stream_))
+                           : lzma_error_text(ret);
             if (produced > 0) return static_cast<std::ptrdiff_t>(produced);
             error = failure_;
             return -1;
         }
-        if (produced > 0 || in_ended_) {
+        if (produced > 0 || in_ended()) {
             if (produced == 0 && !finished_) {
                 failure_ = "premature eof";
                 error = failure_;

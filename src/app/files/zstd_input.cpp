@@ -3,8 +3,8 @@
 #include <zstd_errors.h>
 
 #include <bit>
-#include <cstring>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -14,10 +14,19 @@ namespace tessly::app {
 
 namespace {
 
-const std::size_t kInputBuffer = ZSTD_DStreamInSize();
 // The longest frame header: magic number, descriptor, window, dictionary ID
 // and content size.
 constexpr std::size_t kFrameHeaderMax = 18;
+
+// Whether `bytes` (at least four) open a frame of the zstd format (RFC 8878, 3.1): a zstd
+// frame or a skippable one. libzstd also decodes the formats of its pre-1.0 versions (2015-16),
+// whose decoders, on damaged data, give bytes that depend on the buffer decoded into; logs are
+// not compressed with those any more, so such a frame is not zstd data here.
+bool opens_frame(std::string_view bytes) {
+    const std::string_view magic = bytes.substr(0, 4);
+    return magic == "\x28\xB5\x2F\xFD" || ((static_cast<unsigned char>(magic[0]) & 0xF0) == 0x50 &&
+                                           magic.substr(1) == "\x2A\x4D\x18");
+}
 
 // The window the zstd frame at the start of `bytes` needs (RFC 8878,
 // 3.1.1.1): the decoder keeps that much of the output to copy matches from.
@@ -47,7 +56,7 @@ std::optional<std::uint64_t> frame_window(std::string_view bytes) {
 }  // namespace
 
 ZstdInput::ZstdInput(std::unique_ptr<ByteInput> file)
-    : file_(std::move(file)), stream_(ZSTD_createDStream()), in_(new char[kInputBuffer]) {
+    : DecoderInput(std::move(file), ZSTD_DStreamInSize()), stream_(ZSTD_createDStream()) {
     if (stream_ == nullptr) {
         failure_ = "cannot start the zstd decoder";
         return;
@@ -56,17 +65,6 @@ ZstdInput::ZstdInput(std::unique_ptr<ByteInput> file)
     // --long` writes up to the limit every decompressor here keeps to.
     const int log = std::bit_width(kDecompressionLimit) - 1;
     ZSTD_DCtx_setParameter(stream_, ZSTD_d_windowLogMax, log);
-}
-
-bool ZstdInput::read_more(std::string& error) {
-    std::memmove(in_.get(), in_.get() + in_pos_, in_len_ - in_pos_);
-    in_len_ -= in_pos_;
-    in_pos_ = 0;
-    const std::ptrdiff_t n = file_->read(in_.get() + in_len_, kInputBuffer - in_len_, error);
-    if (n < 0) return false;
-    in_len_ += static_cast<std::size_t>(n);
-    in_ended_ = n == 0;
-    return true;
 }
 
 ZstdInput::~ZstdInput() {
@@ -80,44 +78,41 @@ std::ptrdiff_t ZstdInput::fail(std::string text, std::size_t produced, std::stri
     return -1;
 }
 
-std::ptrdiff_t ZstdInput::read(char* dst, std::size_t size, std::string& error) {
+std::ptrdiff_t ZstdInput::decode(char* dst, std::string& error) {
     if (!failure_.empty()) {
         error = failure_;
         return -1;
     }
     if (finished_) return 0;
     for (;;) {
-        if (in_pos_ == in_len_ && !in_ended_) {
-            const std::ptrdiff_t n = file_->read(in_.get(), kInputBuffer, error);
-            if (n < 0) return fail(error, 0, error);
-            in_pos_ = 0;
-            in_len_ = static_cast<std::size_t>(n);
-            in_ended_ = n == 0;
-        }
-        if (frame_done_ && in_pos_ == in_len_ && in_ended_) {
+        // A frame begins with its header, which says how much memory the
+        // frame takes: all of it is read before the decoder allocates any.
+        if (!fill(frame_done_ ? kFrameHeaderMax : 1, error)) return fail(error, 0, error);
+        const std::span<const std::uint8_t> pending_in = pending();
+        if (frame_done_ && pending_in.empty() && in_ended()) {
             // The input ends between frames: the end of the data, unless
             // there was no frame at all.
             if (frames_ == 0) return fail("premature eof", 0, error);
             finished_ = true;
             return 0;
         }
-        if (frame_done_ && in_pos_ < in_len_) {
-            // A frame begins: its header says how much memory it takes,
-            // before the decoder allocates it.
-            const std::string_view head(in_.get() + in_pos_, in_len_ - in_pos_);
-            const auto window = frame_window(head);
-            if (!window && head.size() < kFrameHeaderMax && !in_ended_) {
-                if (!read_more(error)) return fail(error, 0, error);
-                continue;
+        if (frame_done_) {
+            const std::string_view head(reinterpret_cast<const char*>(pending_in.data()),
+                                        pending_in.size());
+            if (head.size() >= 4 && !opens_frame(head)) {
+                return fail(
+                    frames_ == 0 ? "not in zstd format" : "trailing garbage after zstd data", 0,
+                    error);
             }
+            const auto window = frame_window(head);
             if (window && *window > kDecompressionLimit)
                 return fail(decompression_limit_text(*window), 0, error);
         }
-        ZSTD_inBuffer in{in_.get(), in_len_, in_pos_};
-        ZSTD_outBuffer out{dst, size, 0};
+        ZSTD_inBuffer in{pending_in.data(), pending_in.size(), 0};
+        ZSTD_outBuffer out{dst, kPiece, 0};
         const std::size_t ret = ZSTD_decompressStream(stream_, &out, &in);
-        const std::size_t consumed = in.pos - in_pos_;
-        in_pos_ = in.pos;
+        const std::size_t consumed = in.pos;
+        take(consumed);
         if (ZSTD_isError(ret)) {
             if (frame_done_ && ZSTD_getErrorCode(ret) == ZSTD_error_prefix_unknown) {
                 return fail(
@@ -135,8 +130,8 @@ std::ptrdiff_t ZstdInput::read(char* dst, std::size_t size, std::string& error) 
             frame_done_ = false;
         }
         if (out.pos > 0) return static_cast<std::ptrdiff_t>(out.pos);
-        if (in_pos_ == in_len_ && in_ended_ && !frame_done_) return fail("premature eof", 0, error);
-        if (consumed == 0 && in_pos_ < in_len_) return fail("corrupt zstd data", 0, error);
+        if (pending().empty() && in_ended() && !frame_done_) return fail("premature eof", 0, error);
+        if (consumed == 0 && !pending().empty()) return fail("corrupt zstd data", 0, error);
     }
 }
 
