@@ -54,9 +54,7 @@ SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start
                 break;
             case LineKind::Plain:
             case LineKind::Blank:
-                // An orphan or a leading blank line; or the single byte 0, which the stream
-                // takes for a boundary between two files.
-                must_see = must_see || !open || line == std::string_view("\0", 1);
+                must_see = must_see || !open;  // an orphan or a leading blank line
                 break;
             case LineKind::Full:
             case LineKind::Timestamped:
