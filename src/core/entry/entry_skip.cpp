@@ -4,15 +4,30 @@
 
 #include "core/entry/entry_skimmer.h"
 #include "core/line.h"
+#include "core/message/classify.h"
 
 namespace tessly::core {
 
 namespace {
 
-// A codec negotiation takes in the later records of its channel, so the stream builds it.
-bool codec_compare(std::string_view message) {
-    return message.starts_with("Audio Codec Compare ") ||
-           message.starts_with("Video Codec Compare ");
+constexpr std::size_t kAttachedLines = 10000;
+
+// Whether the record `line` continues the open entry, a codec negotiation of media `codec`:
+// the stream's rule for the "Codec Compare" records of one channel and media. When it begins
+// an entry instead, `begun` tells whether that one is a negotiation, and of which media.
+bool codec_continues(const LogLine& line, std::optional<MediaKind> codec,
+                     std::optional<std::string_view> uuid, std::optional<MediaKind>& begun) {
+    // Only these records are classified: the others begin an entry of another kind.
+    if (!line.message.starts_with("Audio Codec Compare ") &&
+        !line.message.starts_with("Video Codec Compare "))
+        return false;
+    const MessageKind kind = classify(line.message);
+    const auto* negotiation = kind.get<CodecNegotiationPayload>();
+    if (negotiation == nullptr) return false;
+    const bool same_channel = line.uuid ? uuid && *uuid == *line.uuid : !uuid;
+    if (codec && same_channel && negotiation->media == *codec) return true;
+    begun = negotiation->media;
+    return false;
 }
 
 }  // namespace
@@ -26,7 +41,9 @@ SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start
 
     bool open = start.skimming;
     std::optional<std::string_view> uuid = start.uuid;
+    std::optional<MediaKind> codec;  // the open entry is a codec negotiation of this media
     std::size_t held = start.held_bytes;
+    std::size_t attached = 0;
     std::uint64_t lines = 0;
     std::uint64_t entries = 0;
     std::optional<std::string_view> last_timestamp;
@@ -46,6 +63,7 @@ SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start
         const bool glued = pieces.size() > 1 || pieces.front().truncated;
         bool must_see = glued;
         bool begins = false;
+        std::optional<MediaKind> next_codec;
         switch (parsed.kind) {
             case LineKind::UuidPrefixed:
                 // The stream's rule: another channel's UUID or an EXECUTE line begins a record.
@@ -59,8 +77,7 @@ SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start
             case LineKind::Full:
             case LineKind::Timestamped:
             case LineKind::UuidAfterJunk:
-                begins = true;
-                must_see = must_see || codec_compare(parsed.message);
+                begins = !codec_continues(parsed, open ? codec : std::nullopt, uuid, next_codec);
                 break;
         }
         if (begins && !glued) {
@@ -71,7 +88,11 @@ SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start
             plan.last_timestamp = last_timestamp;
         }
         held = begins ? line.size() : held + line.size();
-        if (!begins && held > EntrySkimmer::kSkimLimit) must_see = true;
+        attached = begins ? 0 : attached + 1;
+        // An entry this large is left to the stream: it builds a skimmed one past the limit,
+        // and caps the lines it stores.
+        if (!begins && (held > EntrySkimmer::kSkimLimit || attached > kAttachedLines))
+            must_see = true;
         if (must_see || (hit != std::string_view::npos && hit <= end)) {
             plan.read_one_by_one = lines + 1 - plan.lines;
             return plan;
@@ -80,8 +101,9 @@ SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start
             ++entries;
             open = true;
             uuid = parsed.uuid && !parsed.uuid->empty() ? parsed.uuid : std::nullopt;
+            codec = next_codec;
+            if (parsed.timestamp) last_timestamp = parsed.timestamp;
         }
-        if (parsed.timestamp) last_timestamp = parsed.timestamp;
         ++lines;
         pos = end + 1;
     }

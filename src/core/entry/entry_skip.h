@@ -35,10 +35,10 @@ struct SkipPlan {
 // that line is wanted. The passed lines make whole entries, each counted, except the first
 // lines when they continue the skimmed entry of `start`, which then ends unwanted.
 //
-// The plan follows the stream's own rules for where an entry begins. It stops before the entry
-// of the hit line and before any line the stream must see: an orphan or leading blank line, a
-// line holding glued records, a codec negotiation (which takes in later records), or an entry
-// grown past what the stream skims.
+// The plan follows the stream's own rules for where an entry begins, codec negotiations that
+// take in later records included. It stops before the entry of the hit line and before any
+// line the stream must see: an orphan or leading blank line, a line holding glued records, or
+// an entry grown past what the stream skims.
 SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start,
                    RecordSplitter& splitter);
 

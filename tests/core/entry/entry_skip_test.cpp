@@ -28,6 +28,7 @@ struct Case {
 
 TEST(PlanSkip, StopsWhereTheStreamMustLook) {
     const std::string glued = full(kA, std::string(2100, 'x')) + stamped("glued");
+    const std::string compare = "Codec Compare [PCMU:0:8000:20:64000:1]/[PCMA:8:8000:20:64000:1]";
     // clang-format off
     const std::vector<Case> cases = {
         {"whole entries up to the run's last entry start", false,
@@ -54,10 +55,10 @@ TEST(PlanSkip, StopsWhereTheStreamMustLook) {
         {"a leading blank line", false,
          {"", full(kA, "one")},
          -1, 0, 0, 1},
-        {"a codec negotiation is built", false,
-         {full(kA, "one"), full(kA, "Audio Codec Compare [PCMU:0:8000:20:64000:1]"),
-          full(kA, "Audio Codec Compare [PCMA:8:8000:20:64000:1]")},
-         -1, 1, 1, 1},
+        {"a codec negotiation takes in its channel's later records", false,
+         {full(kA, "one"), full(kA, "Audio " + compare), full(kA, "Audio " + compare),
+          full(kB, "Audio " + compare), full(kB, "Video " + compare), full(kB, "x")},
+         -1, 5, 4, 0},
         {"glued records, even on an entry's first line", false,
          {full(kB, "one"), "Variable: x", full(kA, "two"), glued, full(kA, "b")},
          -1, 2, 1, 2},
