@@ -91,13 +91,14 @@ anchor file-scan "grep -c -F -i" "$single_bytes" "grep -c -F -i $single_needle $
 # A word in about a tenth of the entries, printed into a pipe.
 anchor file-word "grep -F -i | wc -l" "$single_bytes" "grep -F -i $word $single | wc -l"
 
-# The single log as the active log of a directory, and a bound about a minute before its end:
-# a date-bounded search of a large active log reads only its last part.
+# The single log as the active log of a directory (a hard link: the listing skips symbolic
+# links), and a bound about a minute before its end: a date-bounded search of a large active
+# log reads only its last part.
 seek_dir="$data/single-dir"
 seek_from=""
 if wanted file-seek && [[ -f "$single" ]]; then
     mkdir -p "$seek_dir"
-    ln -sfn "$single" "$seek_dir/freeswitch.log"
+    ln -f "$single" "$seek_dir/freeswitch.log"
     last=$(tail -c 65536 "$single" | grep -aoE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}' | tail -n 1)
     [[ -n "$last" ]] && seek_from=$(date -d "$last 1 minute ago" '+%Y-%m-%d %H:%M:%S')
 fi
