@@ -53,9 +53,9 @@ class ByteReader {
     ReadResult read_block();
 
     // The complete lines buffered from the next unread byte on: each with its line feed,
-    // well-formed UTF-8 and no longer than `longest_line`. Reads more first when less than half
-    // the buffer is left. `offset` is where they begin in what this reader has read (a
-    // repositioned input counts on from the bytes discarded). May be empty: read_line is
+    // well-formed UTF-8 and no longer than `longest_line`. Reads more first only when no whole
+    // line is buffered, as read_line does. `offset` is where they begin in what this reader has
+    // read (a repositioned input counts on from the bytes discarded). May be empty: read_line is
     // always right.
     struct Lines {
         std::string_view text;
