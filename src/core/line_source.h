@@ -41,6 +41,16 @@ struct Pulled {
     static Pulled boundary() { return {PullStatus::Boundary, {}}; }
 };
 
+// Complete lines a source has read ahead and not handed out yet, as they are in its input.
+struct LineRun {
+    // Whole lines, each with its line feed; well-formed UTF-8, none cut for length. Valid
+    // until the next call on the source.
+    std::string_view text;
+    // Where `text` begins in the source's input: a position that only grows while the source
+    // is read, so a consumer may remember what it found at a position.
+    std::uint64_t offset = 0;
+};
+
 // A pull-based sequence of decoded log lines: a file read to its end, standard
 // input, a follower on the active log, or an in-memory script in tests.
 //
@@ -61,6 +71,17 @@ class LineSource {
     // opened or read to its end) rather than at the input's end. The source
     // reported the failure itself when it happened.
     virtual bool failed() const { return false; }
+
+    // The lines buffered after the last one pulled, for a consumer that passes over many at
+    // once (a selective read looks for its needle in the whole run first). Empty when the
+    // source has none or does not offer them; pulling one line at a time is always right.
+    virtual LineRun buffered_lines() { return {}; }
+    // Takes the first `bytes` of the last buffered_lines(), `lines` whole lines, as if they had
+    // been pulled one by one.
+    virtual void pass_lines(std::size_t bytes, std::uint64_t lines) {
+        (void)bytes;
+        (void)lines;
+    }
 };
 
 // A scripted source for tests: the lines and idle signals given, in order,

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 
 #include "core/entry/entry_gate.h"
 #include "core/entry/entry_stream.h"
+#include "core/entry/source_chain.h"
 
 namespace {
 
@@ -22,11 +24,18 @@ using tessly::core::EntryStream;
 using tessly::core::LogEntry;
 using tessly::core::MemoryLineSource;
 
-// Terms are plain substrings, letter case included.
+// Terms are plain substrings, letter case included. With `searched`, the first term is also
+// looked for in whole runs of lines, so the stream passes over lines before it reads them.
 class SubstringGate final : public tessly::core::EntryGate {
   public:
-    explicit SubstringGate(std::vector<std::string> terms) : terms_(std::move(terms)) {}
+    explicit SubstringGate(std::vector<std::string> terms, bool searched = false)
+        : terms_(std::move(terms)), searched_(searched) {}
     std::uint32_t terms() const override { return (1u << terms_.size()) - 1; }
+    std::uint32_t searched_term() const override { return searched_ ? 1u : 0u; }
+    std::size_t search(std::string_view lines) const override {
+        const std::size_t at = lines.find(terms_[0]);
+        return at == std::string_view::npos ? at : at + terms_[0].size();
+    }
     std::uint32_t found(std::string_view line, std::uint32_t missing) const override {
         std::uint32_t hit = 0;
         for (std::size_t i = 0; i < terms_.size(); ++i)
@@ -47,6 +56,41 @@ class SubstringGate final : public tessly::core::EntryGate {
 
   private:
     std::vector<std::string> terms_;
+    bool searched_;
+};
+
+std::uint64_t passed_lines = 0;  // by every RunSource
+
+// The lines of a text, pulled one by one or offered as runs of whole lines: `window` bytes from
+// the next line on, cut back to a line end, as a reader's buffer would hold them.
+class RunSource final : public tessly::core::LineSource {
+  public:
+    RunSource(std::string text, std::size_t window) : text_(std::move(text)), window_(window) {}
+    tessly::core::Pulled pull() override {
+        if (at_ >= text_.size()) return tessly::core::Pulled::end();
+        const std::size_t lf = std::min(text_.find('\n', at_), text_.size());
+        const std::string_view line(text_.data() + at_, lf - at_);
+        at_ = lf + 1;
+        return tessly::core::Pulled::of(line);
+    }
+    tessly::core::LineRun buffered_lines() override {
+        const std::string_view ahead = std::string_view(text_).substr(at_, window_);
+        const std::size_t end = ahead.rfind('\n');
+        if (end == std::string_view::npos) return {};
+        return {ahead.substr(0, end + 1), at_};
+    }
+    void pass_lines(std::size_t bytes, std::uint64_t lines) override {
+        EXPECT_EQ(static_cast<std::uint64_t>(
+                      std::count(text_.begin() + at_, text_.begin() + at_ + bytes, '\n')),
+                  lines);
+        at_ += bytes;
+        passed_lines += lines;
+    }
+
+  private:
+    std::string text_;
+    std::size_t window_;
+    std::size_t at_ = 0;
 };
 
 struct Pass {
@@ -54,8 +98,24 @@ struct Pass {
     tessly::core::StreamCounters counters;
 };
 
-Pass read(const std::vector<std::string>& lines, const SubstringGate* gate) {
-    EntryStream stream(std::make_unique<MemoryLineSource>(lines));
+// Read through a chain of `parts` sources (file boundaries between them), offering runs of
+// `window` bytes when it is not 0.
+Pass read(const std::vector<std::string>& lines, const SubstringGate* gate, std::size_t window = 0,
+          std::size_t parts = 1) {
+    std::vector<std::pair<std::unique_ptr<tessly::core::LineSource>, std::string>> sources;
+    for (std::size_t p = 0; p < parts; ++p) {
+        const std::size_t from = lines.size() * p / parts, to = lines.size() * (p + 1) / parts;
+        const std::vector<std::string> part(lines.begin() + from, lines.begin() + to);
+        std::string text;
+        for (const auto& line : part) text += line + '\n';
+        if (window == 0)
+            sources.emplace_back(std::make_unique<MemoryLineSource>(part), "");
+        else
+            sources.emplace_back(std::make_unique<RunSource>(text, window), "");
+    }
+    EntryStream stream(parts == 1
+                           ? std::move(sources.front().first)
+                           : std::make_unique<tessly::core::SourceChain>(std::move(sources)));
     stream.set_gate(gate);
     Pass run;
     while (auto e = stream.next()) run.entries.push_back(std::move(*e));
@@ -106,11 +166,15 @@ class EntryGateTest : public ::testing::Test {
         fs::remove_all(dir_, ec);
     }
 
-    static void check(const SubstringGate& gate) {
-        const Pass gated = read(*lines_, &gate);
+    static void check(const SubstringGate& gate, std::size_t window = 0) {
+        const Pass gated = read(*lines_, &gate, window);
+        expect_gated(gated, gate, *plain_);
+    }
+
+    static void expect_gated(const Pass& gated, const SubstringGate& gate, const Pass& plain) {
         std::size_t next = 0;
         std::size_t wanted = 0;
-        for (const LogEntry& e : plain_->entries) {
+        for (const LogEntry& e : plain.entries) {
             // Pieces of one glued line share its number: the message tells them apart.
             const bool out = next < gated.entries.size() &&
                              gated.entries[next].line_number == e.line_number &&
@@ -123,10 +187,10 @@ class EntryGateTest : public ::testing::Test {
         }
         EXPECT_EQ(next, gated.entries.size()) << "an entry the plain stream does not make";
         EXPECT_GE(gated.entries.size(), wanted);
-        EXPECT_EQ(gated.counters.skipped_entries + gated.entries.size(), plain_->entries.size());
+        EXPECT_EQ(gated.counters.skipped_entries + gated.entries.size(), plain.entries.size());
         auto counters = gated.counters;
         counters.skipped_entries = 0;
-        EXPECT_EQ(counters, plain_->counters);
+        EXPECT_EQ(counters, plain.counters);
     }
 
     static inline fs::path dir_;
@@ -184,6 +248,32 @@ TEST_F(EntryGateTest, TermNowhereSkipsEverything) {
     for (const auto& e : gated.entries)
         EXPECT_EQ(e.classification.category(), tessly::core::Category::CodecNegotiation);
     check(gate);
+}
+
+// Passing over runs of lines to the next one holding the first term: the same entries and
+// counts as reading every line, whatever the runs' size (a window smaller than most entries
+// included) and across file boundaries.
+TEST_F(EntryGateTest, SearchingAheadKeepsEveryWantedEntryAndCount) {
+    const std::vector<std::vector<std::string>> gates = {{needle_},
+                                                         {needle_, "EXECUTE"},
+                                                         {"EXECUTE"},
+                                                         {"m=audio"},
+                                                         {"Codec Compare"},
+                                                         {"no such text anywhere"},
+                                                         {needle_.substr(0, 8), "variable_"}};
+    for (const auto& terms : gates) {
+        const SubstringGate gate(terms, /*searched=*/true);
+        for (std::size_t window : {std::size_t{700}, std::size_t{5000}, std::size_t{1} << 16}) {
+            SCOPED_TRACE(terms.front() + " in runs of " + std::to_string(window));
+            check(gate, window);
+        }
+    }
+    const SubstringGate gate({needle_}, true);
+    passed_lines = 0;
+    check(gate, 1 << 16);
+    EXPECT_GT(passed_lines, lines_->size() * 9 / 10) << "most lines are passed over unread";
+    const Pass chained_plain = read(*lines_, nullptr, 0, 3);
+    expect_gated(read(*lines_, &gate, 4096, 3), gate, chained_plain);
 }
 
 }  // namespace

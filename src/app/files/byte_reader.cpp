@@ -22,6 +22,7 @@ ByteReader::ByteReader(std::unique_ptr<ByteInput> input, std::size_t buffer,
 
 bool ByteReader::refill(std::string& error) {
     if (begin_ > 0) {
+        base_ += begin_;
         std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
         valid_ = valid_ > begin_ ? valid_ - begin_ : 0;
         scan_ -= begin_;
@@ -68,7 +69,11 @@ ReadResult ByteReader::read_line() {
             scan_ = end_;
         }
         if (end_ - begin_ > longest_line_) return cut_line();
-        if (failure_) return {{}, std::exchange(failure_, std::nullopt)};
+        if (failure_) {
+            // peek_lines met the failure: the bytes before it come first.
+            if (begin_ < end_) return rest();
+            return {{}, std::exchange(failure_, std::nullopt)};
+        }
         std::string error;
         if (!refill(error)) {
             if (begin_ == end_) return {{}, std::move(error)};
@@ -99,6 +104,7 @@ ReadResult ByteReader::cut_line() {
 
 ReadResult ByteReader::read_block() {
     if (begin_ == end_) {
+        base_ += begin_;
         begin_ = scan_ = end_ = valid_ = 0;
         std::string error;
         if (!refill(error)) return {{}, std::move(error)};
@@ -108,7 +114,38 @@ ReadResult ByteReader::read_block() {
     return {block, std::nullopt};
 }
 
+ByteReader::Lines ByteReader::peek_lines() {
+    // A line cut for length comes through read_line alone.
+    if (longest_line_ < capacity_) return {};
+    // Reads only where read_line would, when no whole line is buffered: a pipe may hold back
+    // the rest while the lines buffered are wanted now.
+    if (scan_ < end_ && std::memchr(buffer_.get() + scan_, '\n', end_ - scan_) == nullptr)
+        scan_ = end_;
+    if (scan_ == end_ && !failure_ && !drained_ && end_ - begin_ <= longest_line_) {
+        std::string error;
+        if (!refill(error)) {
+            failure_ = std::move(error);
+        } else if (last_read_ == 0) {
+            drained_ = true;
+        }
+    }
+    const std::size_t stop = std::min(end_, valid_);
+    if (stop <= begin_) return {};
+    const char* base = buffer_.get();
+    const void* lf = ::memrchr(base + begin_, '\n', stop - begin_);
+    if (lf == nullptr) return {};
+    const std::size_t n = static_cast<const char*>(lf) - (base + begin_) + 1;
+    return {std::string_view(base + begin_, n), base_ + begin_};
+}
+
+void ByteReader::pass(std::size_t bytes) {
+    begin_ += bytes;
+    scan_ = std::max(scan_, begin_);
+}
+
 void ByteReader::discard_buffer() {
+    base_ += end_;
+    drained_ = false;
     begin_ = scan_ = end_ = valid_ = 0;
     failure_.reset();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -51,6 +52,19 @@ class ByteReader {
     // empty at the end of the input.
     ReadResult read_block();
 
+    // The complete lines buffered from the next unread byte on: each with its line feed,
+    // well-formed UTF-8 and no longer than `longest_line`. Reads more first only when no whole
+    // line is buffered, as read_line does. `offset` is where they begin in what this reader has
+    // read (a repositioned input counts on from the bytes discarded). May be empty: read_line is
+    // always right.
+    struct Lines {
+        std::string_view text;
+        std::uint64_t offset = 0;
+    };
+    Lines peek_lines();
+    // Takes the first `bytes` of the last peek_lines() as read.
+    void pass(std::size_t bytes);
+
     // Forgets the buffered bytes (after the input was repositioned).
     void discard_buffer();
 
@@ -73,6 +87,8 @@ class ByteReader {
     // be well-formed UTF-8.
     std::size_t valid_ = 0;
     std::size_t last_read_ = 0;
+    std::uint64_t base_ = 0;              // where buffer_[0] is in the bytes read
+    bool drained_ = false;                // a read for peek_lines found the input's end
     std::optional<std::string> failure_;  // an error held back behind the bytes read before it
 };
 

@@ -62,6 +62,18 @@ Pulled FileLines::pull() {
     return Pulled::of(decoded.text, widenings_);
 }
 
+core::LineRun FileLines::buffered_lines() {
+    // The rest of a line cut for length is read as lines are, with its warning.
+    if (ended_ || in_long_line_) return {};
+    const ByteReader::Lines lines = reader_->peek_lines();
+    return {lines.text, lines.offset};
+}
+
+void FileLines::pass_lines(std::size_t bytes, std::uint64_t lines) {
+    reader_->pass(bytes);
+    line_ += lines;
+}
+
 Opened<FileLines> open_lines(const std::filesystem::path& path, Reporting reporting) {
     Opened<ByteReader> reader = open_reader(path);
     if (!reader) return Opened<FileLines>::fail(std::move(reader.error), reader.errnum);

@@ -40,6 +40,8 @@ class FileLines final : public LogSource {
               Reporting reporting = Reporting::Tell);
     Pulled pull() override;
     bool failed() const override { return failed_; }
+    core::LineRun buffered_lines() override;
+    void pass_lines(std::size_t bytes, std::uint64_t lines) override;
     std::uint64_t lines_read() const { return line_; }
 
     // The reader starts past lines of the input that were not read (a time seek): warnings
@@ -86,6 +88,12 @@ class LazyFileLines final : public LogSource {
                            Origin origin = Origin::Named);
     Pulled pull() override;
     bool failed() const override { return failed_; }
+    core::LineRun buffered_lines() override {
+        return lines_ ? lines_->buffered_lines() : core::LineRun{};
+    }
+    void pass_lines(std::size_t bytes, std::uint64_t lines) override {
+        lines_->pass_lines(bytes, lines);
+    }
 
   private:
     std::filesystem::path path_;

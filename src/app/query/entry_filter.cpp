@@ -212,6 +212,11 @@ class NeedleGate final : public core::EntryGate {
         if ((missing & 2u) && fixed_->found_in(line)) hit |= 2u;
         return hit;
     }
+    // The UUIDs when there are any: a UUID is rarer than most fixed strings.
+    std::uint32_t searched_term() const override { return uuids_ ? 1u : 2u; }
+    std::size_t search(std::string_view lines) const override {
+        return (uuids_ ? *uuids_ : *fixed_).first_end(lines);
+    }
 
   private:
     std::shared_ptr<const NeedleMatcher> uuids_;

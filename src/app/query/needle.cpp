@@ -185,21 +185,42 @@ bool NeedleMatcher::found_in(std::string_view text) const {
             return std::any_of(scans_.begin(), scans_.end(),
                                [&](const Scan& scan) { return scan.found_in(text); });
         case Mode::Automaton:
-            return automaton_found_in(text);
+            return automaton_first_end(text) != npos;
     }
     return false;
 }
 
-bool NeedleMatcher::automaton_found_in(std::string_view text) const {
+std::size_t NeedleMatcher::first_end(std::string_view text) const {
+    switch (mode_) {
+        case Mode::Nothing:
+            return npos;
+        case Mode::Everything:
+            return 0;
+        case Mode::Scans: {
+            // Each later scan only needs the text up to the best end so far.
+            std::size_t best = npos;
+            for (const Scan& scan : scans_) {
+                const std::size_t end = scan.first_end(text.substr(0, best));
+                if (end != npos) best = end;
+            }
+            return best;
+        }
+        case Mode::Automaton:
+            return automaton_first_end(text);
+    }
+    return npos;
+}
+
+std::size_t NeedleMatcher::automaton_first_end(std::string_view text) const {
     const std::uint32_t* table = automaton_.table.data();
     const std::uint8_t* byte_class = automaton_.byte_class.data();
     const std::uint32_t first_match = automaton_.first_match;
     std::uint32_t s = 0;
-    for (unsigned char b : text) {
-        s = table[s + byte_class[b]];
-        if (s >= first_match) return true;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        s = table[s + byte_class[static_cast<unsigned char>(text[i])]];
+        if (s >= first_match) return i + 1;
     }
-    return false;
+    return npos;
 }
 
 NeedleMatcher::Scan::Scan(std::string_view needle) {
@@ -231,9 +252,9 @@ bool NeedleMatcher::Scan::matches_at(const char* p) const {
     return true;
 }
 
-bool NeedleMatcher::Scan::found_in(std::string_view text) const {
+std::size_t NeedleMatcher::Scan::first_end(std::string_view text) const {
     const std::size_t n = folded_.size();
-    if (text.size() < n) return false;
+    if (text.size() < n) return npos;
     const char* p = text.data();
     const std::size_t candidates = text.size() - n + 1;  // possible start positions
     const std::size_t r1 = rare1_;
@@ -259,21 +280,27 @@ bool NeedleMatcher::Scan::found_in(std::string_view text) const {
                                               _mm_cmpeq_epi8(_mm_or_si128(b, m2), w2));
             return static_cast<unsigned>(_mm_movemask_epi8(hit));
         };
+        std::size_t found = npos;
         auto verify = [&](std::size_t at, unsigned hits) {
             for (; hits != 0; hits &= hits - 1) {
-                if (matches_at(p + at + std::countr_zero(hits))) return true;
+                const std::size_t start = at + std::countr_zero(hits);
+                if (matches_at(p + start)) {
+                    found = start + n;
+                    return true;
+                }
             }
             return false;
         };
-        return core::scan_blocks<16>(0, candidates, block_hits, verify);
+        core::scan_blocks<16>(0, candidates, block_hits, verify);
+        return found;
     }
 #endif
     for (; i < candidates; ++i) {
         if ((p[i + r1] | mask1) == want1 && (p[i + r2] | mask2) == want2 && matches_at(p + i)) {
-            return true;
+            return i + n;
         }
     }
-    return false;
+    return npos;
 }
 
 }  // namespace tessly::app

@@ -23,11 +23,16 @@ namespace tessly::app {
 // and a built matcher is immutable, so it may be shared freely.
 class NeedleMatcher {
   public:
+    static constexpr std::size_t npos = std::string_view::npos;
+
     // Fails only when the automaton for the set would be too large (see kMaxTableBytes);
     // the error text says why.
     static std::variant<NeedleMatcher, std::string> build(std::span<const std::string> needles);
 
     bool found_in(std::string_view text) const;
+    // The earliest end (one past the last byte) of any needle's occurrence in `text`: no
+    // occurrence ends before it. 0 when an empty needle is given, npos when none occurs.
+    std::size_t first_end(std::string_view text) const;
 
     std::size_t needle_count() const { return needle_count_; }
 
@@ -43,7 +48,9 @@ class NeedleMatcher {
     class Scan {
       public:
         explicit Scan(std::string_view needle);
-        bool found_in(std::string_view text) const;
+        bool found_in(std::string_view text) const { return first_end(text) != npos; }
+        // One past the end of the first occurrence in `text`, or npos.
+        std::size_t first_end(std::string_view text) const;
 
       private:
         bool matches_at(const char* p) const;
@@ -61,7 +68,7 @@ class NeedleMatcher {
         std::vector<std::uint32_t> table;  // state id (premultiplied) + class -> next state id
     };
 
-    bool automaton_found_in(std::string_view text) const;
+    std::size_t automaton_first_end(std::string_view text) const;
 
     Mode mode_ = Mode::Nothing;
     std::size_t needle_count_ = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,6 +22,16 @@ class EntryGate {
     virtual std::uint32_t terms() const = 0;
     // Which of the `missing` terms occur in `line`.
     virtual std::uint32_t found(std::string_view line, std::uint32_t missing) const = 0;
+
+    // A term the gate can look for in many lines at once (its bit), or 0 for none.
+    virtual std::uint32_t searched_term() const { return 0; }
+    // For `searched_term`, in `lines` (whole lines with their line feeds): the earliest end of
+    // an occurrence (no occurrence ends before it; 0 is the start), or npos when no line holds
+    // the term. A position inside a line that does not hold it is allowed, never a miss.
+    virtual std::size_t search(std::string_view lines) const {
+        (void)lines;
+        return 0;
+    }
 };
 
 }  // namespace tessly::core

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,18 @@ class EntrySkimmer {
         Ended,     // the piece begins another entry; the skimmed one is ruled out
     };
 
+    // An entry whose lines hold more than this is built rather than held twice.
+    static constexpr std::size_t kSkimLimit = std::size_t{1} << 20;
+
     bool active() const { return active_; }
+    // The terms none of the skimmed entry's lines held yet.
+    std::uint32_t missing() const { return missing_; }
+    // The skimmed entry's channel UUID, if its first line has one.
+    std::optional<std::string_view> uuid() const {
+        return has_uuid_ ? std::optional<std::string_view>(uuid_) : std::nullopt;
+    }
+    // The bytes of its pieces held so far.
+    std::size_t held_bytes() const { return text_.size(); }
 
     // Begins skimming the entry that `piece`, parsed as `line` and read at `line_number`,
     // begins, unless the piece alone holds every term of `gate`. True when it did; the gate
@@ -88,8 +100,6 @@ inline EntrySkimmer::Step EntrySkimmer::take(std::string_view piece, const LogLi
     }
     keep(piece, truncated);
     missing_ &= ~gate_->found(piece, missing_);
-    // An entry this large is built rather than held twice.
-    constexpr std::size_t kSkimLimit = std::size_t{1} << 20;
     if (missing_ == 0 || text_.size() > kSkimLimit) {
         active_ = false;
         return Step::Complete;

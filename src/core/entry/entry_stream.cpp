@@ -1,5 +1,6 @@
 #include "core/entry/entry_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "core/message/classify.h"
@@ -26,11 +27,63 @@ LogEntry* EntryStream::advance() {
             pending_pieces_.pop_front();
             ++counters_.split_pieces;
             process_piece(piece.text, parse_line(piece.text), piece.truncated);
-        } else {
+        } else if (!skip_ahead()) {
             read_physical_line();
         }
     }
     return done_;
+}
+
+bool EntryStream::skip_ahead() {
+    if (read_one_by_one_ > 0 || gate_ == nullptr || entry_ != nullptr || replaying_ ||
+        pending_warning_ || attached_limit_ != AttachedLines::kDefaultLimit)
+        return false;
+    const std::uint32_t term = gate_->searched_term();
+    if (term == 0 || (skimmer_.active() && (skimmer_.missing() & term) == 0)) return false;
+    const LineRun run = source_->buffered_lines();
+    if (run.text.empty()) return false;
+
+    SkipStart start;
+    start.skimming = skimmer_.active();
+    if (start.skimming) {
+        start.uuid = skimmer_.uuid();
+        start.held_bytes = skimmer_.held_bytes();
+    }
+    start.splitter = splitter_.state();
+    const SkipPlan plan = plan_skip(run.text, next_hit(run), start, skip_splitter_);
+    read_one_by_one_ = plan.read_one_by_one;
+    if (plan.bytes == 0) return false;
+
+    // The passed lines continue the skimmed entry up to the first entry they begin, and make
+    // whole entries after it; none holds the term.
+    if (skimmer_.active()) drop_skimmed();
+    counters_.skipped_entries += plan.entries;
+    counters_.entry_lines += plan.lines;
+    counters_.lines_read += plan.lines;
+    line_number_ += plan.lines;
+    splitter_.set_state(plan.splitter);
+    if (plan.last_timestamp) last_timestamp_.assign(*plan.last_timestamp);
+    current_cut_ = false;
+    source_->pass_lines(plan.bytes, plan.lines);
+    return true;
+}
+
+std::size_t EntryStream::next_hit(const LineRun& run) {
+    const std::uint64_t end = run.offset + run.text.size();
+    if (!(hit_ && *hit_ >= run.offset) && searched_to_ < end) {
+        // Search on from where the last search ended, always at a line start.
+        const std::uint64_t from = std::max(searched_to_, run.offset);
+        const std::size_t found = gate_->search(run.text.substr(from - run.offset));
+        if (found == std::string_view::npos) {
+            hit_.reset();
+            searched_to_ = end;
+        } else {
+            hit_ = from + (found > 0 ? found - 1 : 0);
+            searched_to_ = *hit_;
+        }
+    }
+    if (hit_ && *hit_ >= run.offset) return static_cast<std::size_t>(*hit_ - run.offset);
+    return std::string_view::npos;
 }
 
 bool EntryStream::read_physical_line() {
@@ -52,8 +105,12 @@ bool EntryStream::read_physical_line() {
         splitter_.reset();
         current_cut_ = false;
         previous_cut_ = false;
+        read_one_by_one_ = 0;
+        searched_to_ = 0;
+        hit_.reset();
         return true;
     }
+    if (read_one_by_one_ > 0) --read_one_by_one_;
     std::string_view line = pulled.line;
     line_number_ += pulled.skipped + 1;
     ++counters_.lines_read;

@@ -11,6 +11,7 @@
 #include "core/entry/block_collector.h"
 #include "core/entry/entry_gate.h"
 #include "core/entry/entry_skimmer.h"
+#include "core/entry/entry_skip.h"
 #include "core/entry/log_entry.h"
 #include "core/entry/record_splitter.h"
 #include "core/line.h"
@@ -75,6 +76,12 @@ class EntryStream {
     };
 
     bool read_physical_line();
+    // With a gate that can search many lines at once, and no built entry open: passes over the
+    // buffered lines up to the entry of the next line that may hold the searched term,
+    // counting the entries passed. True when it passed any.
+    bool skip_ahead();
+    // Where the searched term may next occur in `run`, found once per stretch of input.
+    std::size_t next_hit(const LineRun& run);
     // One piece of a physical line (usually the whole line), parsed; `truncated` when the
     // write buffer cut it.
     void process_piece(std::string_view piece, const LogLine& line, bool truncated);
@@ -127,6 +134,12 @@ class EntryStream {
     const EntryGate* probe_ = nullptr;
     EntrySkimmer skimmer_;
     bool replaying_ = false;
+
+    // Searching ahead (`skip_ahead`): positions in the current source's input.
+    RecordSplitter skip_splitter_;       // scratch for planning, so its storage is reused
+    std::uint64_t read_one_by_one_ = 0;  // lines to read before searching ahead again
+    std::uint64_t searched_to_ = 0;      // no line that ends before this holds the term
+    std::optional<std::uint64_t> hit_;   // a byte of the next line that may hold it
 };
 
 }  // namespace tessly::core

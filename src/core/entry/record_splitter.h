@@ -37,6 +37,17 @@ class RecordSplitter {
     // A new file begins: no record is in progress.
     void reset() { open_ = false; }
 
+    // What the splitter carries from one line to the next, to be taken over by another one.
+    struct State {
+        bool open = false;
+        std::uint64_t carried = 0;
+    };
+    State state() const { return {open_, carried_}; }
+    void set_state(State state) {
+        open_ = state.open;
+        carried_ = state.carried;
+    }
+
   private:
     // A record that began with a UUID is in progress (`open_`) and `carried_` bytes of it were
     // written on earlier lines (each line's bytes plus its line feed).

@@ -38,6 +38,13 @@ class SourceChain final : public LineSource {
 
     Pulled pull() override;
     bool failed() const override { return failed_sources() > 0; }
+    LineRun buffered_lines() override {
+        return current_ < sources_.size() ? sources_[current_]->buffered_lines() : LineRun{};
+    }
+    void pass_lines(std::size_t bytes, std::uint64_t lines) override {
+        sources_[current_]->pass_lines(bytes, lines);
+        lines_returned_ += lines;
+    }
     // How many of the sources read so far failed (see LineSource::failed).
     std::size_t failed_sources() const;
 

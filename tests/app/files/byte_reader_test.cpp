@@ -141,3 +141,51 @@ TEST(ByteReader, DiscardedBytesVouchForNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Passing over peeked lines and reading the rest gives every line once, in order; a peek never
+// holds a line without its line feed or with invalid UTF-8, and its offset counts every byte
+// before it. A failure read ahead by a peek comes after the bytes before it.
+TEST(ByteReader, PeekedLinesPassedThenRead) {
+    const std::string text =
+        "one\ntwo\nthr\xff"
+        "ee\nfour\nfive\nsix";
+    for (const bool fails : {false, true}) {
+        ByteReader reader(std::make_unique<ScriptedInput>(text, 6, fails ? "boom" : ""), 16);
+        std::vector<std::string> got;
+        std::uint64_t at = 0;  // bytes taken so far
+        for (int round = 0; round < 20; ++round) {
+            const ByteReader::Lines peeked = reader.peek_lines();
+            if (!peeked.text.empty()) {
+                EXPECT_EQ(peeked.offset, at);
+                EXPECT_EQ(peeked.text.back(), '\n');
+                EXPECT_EQ(peeked.text.find('\xff'), std::string_view::npos);
+                // Pass over the first line only, as one would up to an entry start.
+                const std::size_t n = peeked.text.find('\n') + 1;
+                got.push_back("~" + std::string(peeked.text.substr(0, n)));
+                reader.pass(n);
+                at += n;
+            }
+            const ReadResult r = reader.read_line();
+            if (!r.ok()) {
+                got.push_back("!" + *r.error);
+                break;
+            }
+            if (r.bytes.empty()) break;
+            got.emplace_back(r.bytes);
+            at += r.bytes.size();
+        }
+        std::vector<std::string> want = {"~one\n",
+                                         "two\n",
+                                         "thr\xff"
+                                         "ee\n",
+                                         "~four\n",
+                                         "five\n",
+                                         "six"};
+        if (fails) want.push_back("!boom");
+        EXPECT_EQ(got, want) << (fails ? "failing" : "ending");
+    }
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -27,17 +28,23 @@ char fold(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
-// The plain definition: some needle equals some window of the text, ASCII letters folded.
-bool naive_found(const std::vector<std::string>& needles, std::string_view text) {
+// The plain definition: some needle equals some window of the text, ASCII letters folded;
+// the earliest end of such a window, or npos.
+std::size_t naive_first_end(const std::vector<std::string>& needles, std::string_view text) {
+    std::size_t best = std::string_view::npos;
     for (const auto& n : needles) {
         for (std::size_t i = 0; i + n.size() <= text.size(); ++i) {
             bool same = true;
             for (std::size_t k = 0; k < n.size() && same; ++k)
                 same = fold(text[i + k]) == fold(n[k]);
-            if (same) return true;
+            if (same) best = std::min(best, i + n.size());
         }
     }
-    return false;
+    return best;
+}
+
+bool naive_found(const std::vector<std::string>& needles, std::string_view text) {
+    return naive_first_end(needles, text) != std::string_view::npos;
 }
 
 struct Case {
@@ -110,6 +117,8 @@ TEST(NeedleMatcher, AgreesWithNaiveSearch) {
         for (std::size_t len = 0; len < 70; len += 1 + rng() % 4) {
             const std::string text = random_text(len);
             ASSERT_EQ(m.found_in(text), naive_found(needles, text))
+                << "needle " << needles[0] << " (+" << count - 1 << ") text " << text;
+            ASSERT_EQ(m.first_end(text), naive_first_end(needles, text))
                 << "needle " << needles[0] << " (+" << count - 1 << ") text " << text;
         }
     }
