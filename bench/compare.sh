@@ -52,7 +52,7 @@ if wanted_any file-needle file-lines file-scan file-word; then
     generate single "size=$size $stamp" \
         "$loggen" --out "$data/single.log" --size "$size" --seed 1 --manifest "$data/single.manifest"
 fi
-if wanted_any dir-needle dir-lines list; then
+if wanted_any dir-needle dir-lines dir-level list; then
     generate rotated "size=$size files=$files $stamp" \
         "$loggen" --dir "$data/rotated" --files "$files" --size "$size" --seed 2 \
         --manifest "$data/rotated.manifest"
@@ -80,6 +80,8 @@ candidate() { # group name bytes command: kept only when tessly exists and accep
 anchor dir-needle "rg -z -i -F" "$rotated_bytes" "rg -z -i -F $needle $rotated"
 anchor dir-lines "xz -dc | wc -l" "$rotated_bytes" \
     "{ xz -dc $rotated/*.xz; cat \$(ls $rotated/freeswitch.log* | grep -v '\\.xz\$'); } | wc -l"
+# Every entry of a level across the directory: no needle to skip by, every file parsed.
+anchor dir-level "rg -z -c -F [ERR]" "$rotated_bytes" "rg -z -c -F '[ERR]' $rotated"
 anchor file-needle "grep -F -i" "$single_bytes" "grep -F -i $single_needle $single"
 anchor file-needle "rg -i -F" "$single_bytes" "rg -i -F $single_needle $single"
 anchor file-lines "wc -l" "$single_bytes" "wc -l $single"
@@ -93,6 +95,8 @@ anchor file-word "grep -F -i | wc -l" "$single_bytes" "grep -F -i $word $single 
 candidate list "tessly list" 0 "$tessly --dir $rotated list"
 candidate dir-needle "tessly search -u" "$rotated_bytes" "$tessly --dir $rotated search -y -u $needle"
 candidate dir-needle "tessly search PATTERN" "$rotated_bytes" "$tessly --dir $rotated search -y $needle"
+candidate dir-level "tessly search -l err" "$rotated_bytes" \
+    "$tessly --dir $rotated search -y -l err 2>/dev/null"
 candidate file-needle "tessly read --fgrep" "$single_bytes" "$tessly read $single --fgrep $single_needle"
 candidate file-lines "tessly read --stats" "$single_bytes" "$tessly read $single --stats"
 candidate file-lines "tessly monitor --dump" "$single_bytes" "$tessly --dir $data monitor --dump $single"
