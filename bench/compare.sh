@@ -48,11 +48,11 @@ generate() { # name params command...: runs the command unless NAME was made wit
     awk -v a="$start" -v b="$end" -v n="$name" 'BEGIN { printf "compare: loggen wrote %s in %.1f s\n", n, b - a }' >&2
     echo "$params" >"$data/$name.params"
 }
-if wanted_any file-needle file-lines file-scan file-word; then
+if wanted_any file-needle file-lines file-scan file-word file-seek; then
     generate single "size=$size $stamp" \
         "$loggen" --out "$data/single.log" --size "$size" --seed 1 --manifest "$data/single.manifest"
 fi
-if wanted_any dir-needle dir-lines dir-level list; then
+if wanted_any dir-needle dir-lines dir-errors list; then
     generate rotated "size=$size files=$files $stamp" \
         "$loggen" --dir "$data/rotated" --files "$files" --size "$size" --seed 2 \
         --manifest "$data/rotated.manifest"
@@ -78,10 +78,10 @@ candidate() { # group name bytes command: kept only when tessly exists and accep
 }
 
 anchor dir-needle "rg -z -i -F" "$rotated_bytes" "rg -z -i -F $needle $rotated"
+anchor dir-needle "rg -z -i -F -c" "$rotated_bytes" "rg -z -i -F -c $needle $rotated"
+anchor dir-errors "rg -z -c -F [ERR]" "$rotated_bytes" "rg -z -c -F '[ERR]' $rotated"
 anchor dir-lines "xz -dc | wc -l" "$rotated_bytes" \
     "{ xz -dc $rotated/*.xz; cat \$(ls $rotated/freeswitch.log* | grep -v '\\.xz\$'); } | wc -l"
-# Every entry of a level across the directory: no needle to skip by, every file parsed.
-anchor dir-level "rg -z -c -F [ERR]" "$rotated_bytes" "rg -z -c -F '[ERR]' $rotated"
 anchor file-needle "grep -F -i" "$single_bytes" "grep -F -i $single_needle $single"
 anchor file-needle "rg -i -F" "$single_bytes" "rg -i -F $single_needle $single"
 anchor file-lines "wc -l" "$single_bytes" "wc -l $single"
@@ -91,14 +91,32 @@ anchor file-scan "grep -c -F -i" "$single_bytes" "grep -c -F -i $single_needle $
 # A word in about a tenth of the entries, printed into a pipe.
 anchor file-word "grep -F -i | wc -l" "$single_bytes" "grep -F -i $word $single | wc -l"
 
+# The single log as the active log of a directory (a hard link: the listing skips symbolic
+# links), and a bound about a minute before its end: a date-bounded search of a large active
+# log reads only its last part.
+seek_dir="$data/single-dir"
+seek_from=""
+if wanted file-seek && [[ -f "$single" ]]; then
+    mkdir -p "$seek_dir"
+    ln -f "$single" "$seek_dir/freeswitch.log"
+    last=$(tail -c 65536 "$single" | grep -aoE '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:]{8}' | tail -n 1)
+    [[ -n "$last" ]] && seek_from=$(date -d "$last 1 minute ago" '+%Y-%m-%d %H:%M:%S')
+fi
+anchor file-seek "wc -l" "$single_bytes" "wc -l $single"
+
 # tessly's commands, as they become available.
 candidate list "tessly list" 0 "$tessly --dir $rotated list"
 candidate dir-needle "tessly search -u" "$rotated_bytes" "$tessly --dir $rotated search -y -u $needle"
 candidate dir-needle "tessly search PATTERN" "$rotated_bytes" "$tessly --dir $rotated search -y $needle"
-candidate dir-level "tessly search -l err" "$rotated_bytes" \
-    "$tessly --dir $rotated search -y -l err 2>/dev/null"
 candidate file-needle "tessly read --fgrep" "$single_bytes" "$tessly read $single --fgrep $single_needle"
 candidate file-lines "tessly read --stats" "$single_bytes" "$tessly read $single --stats"
+candidate file-lines "tessly read -l err" "$single_bytes" "$tessly --color never read $single -l err"
+candidate dir-needle "tessly search -u --related" "$rotated_bytes" \
+    "$tessly --color never --dir $rotated search -y -u $needle --related"
+candidate dir-errors "tessly search -l err" "$rotated_bytes" \
+    "$tessly --color never --dir $rotated search -y -l err"
+[[ -n "$seek_from" ]] && candidate file-seek "tessly search --from -l err" "$single_bytes" \
+    "$tessly --color never --dir $seek_dir search -y --from '$seek_from' -l err"
 candidate file-lines "tessly monitor --dump" "$single_bytes" "$tessly --dir $data monitor --dump $single"
 candidate file-scan "tessly read -u" "$single_bytes" \
     "$tessly --color never read $single -u $single_needle 2>/dev/null"

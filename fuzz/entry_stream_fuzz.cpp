@@ -23,9 +23,10 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// The input is split at line feeds; a form feed at the very start splits it further into two
-// files read through a chain, and each "\x0b" line becomes an idle report of a follower.
-std::unique_ptr<MemoryLineSource> lines_of(std::string_view text) {
+// The input is split at line feeds; a form feed at the very start makes each form feed a
+// boundary between files read through a chain, and each "\x0b" line becomes an idle report of
+// a follower. `lines` counts the lines given to the sources.
+std::unique_ptr<MemoryLineSource> lines_of(std::string_view text, std::uint64_t& lines) {
     auto source = std::make_unique<MemoryLineSource>();
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
@@ -34,6 +35,7 @@ std::unique_ptr<MemoryLineSource> lines_of(std::string_view text) {
             source->add_idle();
         } else {
             source->add_line(std::string(line));
+            ++lines;
         }
         if (lf == std::string_view::npos) break;
         text.remove_prefix(lf + 1);
@@ -41,14 +43,17 @@ std::unique_ptr<MemoryLineSource> lines_of(std::string_view text) {
     return source;
 }
 
-std::unique_ptr<LineSource> source_of(std::string_view text) {
-    if (!text.starts_with('\f')) return lines_of(text);
+std::unique_ptr<LineSource> source_of(std::string_view text, std::uint64_t& lines) {
+    if (!text.starts_with('\f')) return lines_of(text, lines);
     text.remove_prefix(1);
-    const std::size_t half = text.find('\f');
     std::vector<std::pair<std::unique_ptr<LineSource>, std::string>> files;
-    files.emplace_back(lines_of(text.substr(0, half)), "a.log");
-    files.emplace_back(lines_of(half == std::string_view::npos ? "" : text.substr(half + 1)),
-                       "b.log");
+    for (;;) {
+        const std::size_t ff = text.find('\f');
+        files.emplace_back(lines_of(text.substr(0, ff), lines),
+                           "file" + std::to_string(files.size()));
+        if (ff == std::string_view::npos) break;
+        text.remove_prefix(ff + 1);
+    }
     return std::make_unique<SourceChain>(std::move(files));
 }
 
@@ -83,7 +88,8 @@ class ByteGate final : public EntryGate {
 
 void check_plain(std::string_view text) {
     // A small attached-line store so that a full store is reached too.
-    EntryStream stream(source_of(text), true, 4096);
+    std::uint64_t lines = 0;
+    EntryStream stream(source_of(text, lines), true, 4096);
     std::uint64_t last_line = 0;
     while (const LogEntry* entry = stream.advance()) {
         check(entry->line_number >= last_line);
@@ -95,6 +101,8 @@ void check_plain(std::string_view text) {
         check(!display(entry->classification, entry->message).empty());
     }
     const StreamCounters& c = stream.counters();
+    // Every line given is read as a line, whatever bytes it holds.
+    check(c.lines_read == lines);
     check(c.entry_lines + c.leading_blank_lines + c.dropped_attached ==
           c.lines_read + c.split_pieces);
     check(stream.unclassified_lines().size() == c.orphan_lines);
@@ -121,8 +129,9 @@ void check_splitter(std::string_view text) {
 void check_gated(std::string_view text) {
     const ByteGate gate(text);
     if (gate.empty()) return;
-    EntryStream plain(source_of(text));
-    EntryStream gated(source_of(text));
+    std::uint64_t lines = 0;
+    EntryStream plain(source_of(text, lines));
+    EntryStream gated(source_of(text, lines));
     gated.set_gate(&gate);
     std::uint64_t entries = 0;
     std::uint64_t handed_out = 0;

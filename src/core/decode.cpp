@@ -71,8 +71,10 @@ bool record_may_end(std::string_view bytes, std::size_t pos) {
 }
 
 // The replacing decoder, run from the first ill-formed byte on.
-DecodedLine decode_slow(std::string_view bytes, std::size_t from, std::string& storage) {
+DecodedLine decode_slow(std::string_view bytes, std::size_t from, std::string& storage,
+                        std::vector<Widening>* widenings) {
     storage.assign(bytes.data(), from);
+    std::uint32_t ahead = 0;
     LineDecoding decoding{LineDecoding::Status::Truncated, 0};
     bool seen_cut = false;
     bool invalid = false;
@@ -86,6 +88,10 @@ DecodedLine decode_slow(std::string_view bytes, std::size_t from, std::string& s
         const std::size_t n = sequence_at(bytes, i, ok);
         // A valid sequence is impossible here: the prefix scan stopped at i.
         storage.append(kReplacement);
+        if (widenings && n < kReplacement.size()) {
+            ahead += static_cast<std::uint32_t>(kReplacement.size() - n);
+            widenings->push_back({static_cast<std::uint32_t>(storage.size()), ahead});
+        }
         if (!invalid) {
             // A cut-short sequence is a lead byte followed only by fitting
             // continuation bytes, fewer than the lead asks for; it is a cut
@@ -148,11 +154,13 @@ std::size_t valid_utf8_prefix(std::string_view bytes) {
     return n;
 }
 
-DecodedLine decode_line(std::string_view bytes, std::string& storage) {
+DecodedLine decode_line(std::string_view bytes, std::string& storage,
+                        std::vector<Widening>* widenings) {
+    if (widenings) widenings->clear();
     if (!bytes.empty() && bytes.back() == '\n') bytes.remove_suffix(1);
     const std::size_t valid = valid_utf8_prefix(bytes);
     if (valid == bytes.size()) return {bytes, {}};
-    return decode_slow(bytes, valid, storage);
+    return decode_slow(bytes, valid, storage, widenings);
 }
 
 }  // namespace tessly::core

@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/raw_offsets.h"
 
 namespace tessly::core {
 
@@ -37,8 +40,11 @@ struct DecodedLine {
 // Line bytes to text: drops one trailing line feed, and replaces each maximal
 // ill-formed subsequence by one U+FFFD (the Unicode practice of substituting
 // maximal subparts). Valid input is returned as a view of `bytes` without a
-// copy; only a line that needs replacements is written into `storage`.
-DecodedLine decode_line(std::string_view bytes, std::string& storage);
+// copy; only a line that needs replacements is written into `storage`. When
+// `widenings` is given it receives where the text runs ahead of the bytes
+// (see RawOffsets); it is left empty for valid input.
+DecodedLine decode_line(std::string_view bytes, std::string& storage,
+                        std::vector<Widening>* widenings = nullptr);
 
 // The length of the longest prefix of `bytes` that is well-formed UTF-8 and
 // does not end inside a sequence. Equal to bytes.size() for valid text.

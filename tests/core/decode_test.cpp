@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
 using tessly::core::decode_line;
 using tessly::core::LineDecoding;
+using tessly::core::RawOffsets;
 using tessly::core::valid_utf8_prefix;
+using tessly::core::Widening;
 using Status = LineDecoding::Status;
 
 struct Case {
@@ -25,9 +28,28 @@ class DecodeLine : public ::testing::TestWithParam<Case> {};
 TEST_P(DecodeLine, ReplacesMaximalSubparts) {
     const Case& c = GetParam();
     std::string storage;
-    const auto got = decode_line(c.bytes, storage);
+    std::vector<Widening> widenings;
+    const auto got = decode_line(c.bytes, storage, &widenings);
     EXPECT_EQ(got.text, c.text);
     EXPECT_EQ(got.decoding, c.decoding);
+    // Measured back through the widenings, the text is as long as the line was written.
+    const std::size_t written = c.bytes.size() - (c.bytes.ends_with('\n') ? 1 : 0);
+    EXPECT_EQ(RawOffsets(widenings).raw_of(got.text.size()), written);
+    EXPECT_EQ(RawOffsets(widenings).decoded_of(written), got.text.size());
+}
+
+TEST(RawOffsets, MapsTextOffsetsToBytesAsWritten) {
+    std::string storage;
+    std::vector<Widening> widenings;
+    // "Jos\xE9 Mu\xF1oz": each Latin-1 letter is one byte written, three decoded.
+    decode_line("Jos\xE9 Mu\xF1oz", storage, &widenings);
+    const RawOffsets offsets(widenings);
+    EXPECT_EQ(offsets.raw_of(3), 3u);   // the first replacement begins
+    EXPECT_EQ(offsets.raw_of(7), 5u);   // "M"
+    EXPECT_EQ(offsets.raw_of(13), 9u);  // "z"
+    EXPECT_EQ(offsets.decoded_of(5), 7u);
+    EXPECT_EQ(offsets.decoded_of(4), 6u);     // " " right after the first replacement
+    EXPECT_EQ(RawOffsets().raw_of(42), 42u);  // valid text: the identity
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -55,11 +55,11 @@ Pulled FileLines::pull() {
         if (text.back() == '\n') text.remove_suffix(1);
         return Pulled::of(text);
     }
-    const core::DecodedLine decoded = core::decode_line(read.bytes, storage_);
+    const core::DecodedLine decoded = core::decode_line(read.bytes, storage_, &widenings_);
     if (decoded.decoding.status == core::LineDecoding::Status::Invalid &&
         reporting_ == Reporting::Tell)
         invalid_utf8_.note(invalid_utf8_.shows_next() ? line_number() : 0, decoded.decoding.offset);
-    return Pulled::of(decoded.text);
+    return Pulled::of(decoded.text, widenings_);
 }
 
 Opened<FileLines> open_lines(const std::filesystem::path& path, Reporting reporting) {

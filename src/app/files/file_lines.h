@@ -7,11 +7,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/files/byte_reader.h"
 #include "app/files/invalid_utf8_report.h"
 #include "app/files/log_source.h"
 #include "app/files/opened.h"
+#include "core/raw_offsets.h"
 
 namespace tessly::app {
 
@@ -55,8 +57,9 @@ class FileLines final : public LogSource {
     std::uint64_t line_ = 0;  // of the last line handed out, counted from 1
     std::function<std::uint64_t()> count_before_;
     std::uint64_t lines_before_ = 0;
-    std::string storage_;        // a line that needed U+FFFD replacements
-    bool in_long_line_ = false;  // the last line handed out was cut, its line goes on
+    std::string storage_;                    // a line that needed U+FFFD replacements
+    std::vector<core::Widening> widenings_;  // where it runs ahead of the bytes read
+    bool in_long_line_ = false;              // the last line handed out was cut, its line goes on
     bool ended_ = false;
     bool failed_ = false;
 

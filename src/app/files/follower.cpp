@@ -108,12 +108,12 @@ void stop(FollowReader& f, const std::string& error) {
 Pulled hand_out(FollowReader& f, std::string_view bytes, bool piece = false) {
     ++f.lines;
     f.in_long_line = piece;
-    const core::DecodedLine decoded = core::decode_line(bytes, f.storage);
+    const core::DecodedLine decoded = core::decode_line(bytes, f.storage, &f.widenings);
     if (decoded.decoding.status == core::LineDecoding::Status::Invalid) {
         f.invalid_utf8.note(f.invalid_utf8.shows_next() ? f.line_number() : 0,
                             decoded.decoding.offset);
     }
-    return Pulled::of(decoded.text);
+    return Pulled::of(decoded.text, f.widenings);
 }
 
 // The first piece of the line in `partial`, which is longer than kLongLine:

@@ -43,11 +43,12 @@ struct FollowReader {
     std::optional<std::uint64_t> lines_before_start;  // line feeds before `start_offset`
     std::uint64_t lines = 0;                          // lines handed out since then
     InvalidUtf8Report invalid_utf8;
-    std::string partial;        // bytes of a line whose line feed has not come yet
-    std::string piece;          // the piece of an over-long line handed out last
-    std::string storage;        // decoded text that needed replacements
-    bool in_long_line = false;  // the line handed out last was a piece of a longer one
-    bool line_out = false;      // `partial` holds the line handed out last
+    std::string partial;                    // bytes of a line whose line feed has not come yet
+    std::string piece;                      // the piece of an over-long line handed out last
+    std::string storage;                    // decoded text that needed replacements
+    std::vector<core::Widening> widenings;  // where it runs ahead of the bytes read
+    bool in_long_line = false;              // the line handed out last was a piece of a longer one
+    bool line_out = false;                  // `partial` holds the line handed out last
     // Since when the file has had nothing new, while Idle was not yet told.
     std::optional<std::chrono::steady_clock::time_point> quiet_since;
     bool idle_told = false;

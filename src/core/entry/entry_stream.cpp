@@ -7,14 +7,6 @@
 
 namespace tessly::core {
 
-namespace {
-
-bool is_marker(std::string_view line) {
-    return line.size() == 1 && line[0] == '\0';
-}
-
-}  // namespace
-
 EntryStream::EntryStream(std::unique_ptr<LineSource> source, bool record_orphans,
                          std::uint64_t attached_limit)
     : source_(std::move(source)),
@@ -53,8 +45,7 @@ bool EntryStream::read_physical_line() {
         finish_entry();
         return true;
     }
-    std::string_view line = pulled.line;
-    if (is_marker(line)) {
+    if (pulled.status == PullStatus::Boundary) {
         // The next file of a chain begins: nothing carries over but the line count.
         finish_entry();
         last_timestamp_.clear();
@@ -63,16 +54,19 @@ bool EntryStream::read_physical_line() {
         previous_cut_ = false;
         return true;
     }
+    std::string_view line = pulled.line;
     line_number_ += pulled.skipped + 1;
     ++counters_.lines_read;
-    const std::uint64_t raw = line.size() + 1;
+    // The write buffer's cut is measured in bytes as written.
+    const RawOffsets offsets(pulled.widenings);
+    const std::uint64_t raw = offsets.raw_of(line.size()) + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
 
     // Most lines are not split: then the line is parsed once, and what the splitter needs to
     // know about its start is read from the parse (a UUID and blank at byte 0 make a full or
     // UUID-prefixed line; a year at byte 0 a timestamped one).
     const LogLine parsed = parse_line(line);
-    const std::vector<RecordPiece>& pieces = splitter_.split(line, raw, parsed.kind);
+    const std::vector<RecordPiece>& pieces = splitter_.split(line, raw, parsed.kind, offsets);
     for (std::size_t i = 1; i < pieces.size(); ++i)
         pending_pieces_.push_back({std::string(pieces[i].text), pieces[i].truncated});
     const RecordPiece& first = pieces.front();

@@ -36,8 +36,8 @@ struct StreamCounters {
 // stream assembles the pieces into entries and their blocks; an `EntrySkimmer` holds, as read,
 // the pieces of an entry a gate may rule out, so only the entries that may be wanted are built.
 //
-// A line consisting of the single byte 0 marks a boundary between two files of a chain: it
-// closes the open entry and resets what is tracked per file. When a follower reports that it
+// A boundary between two files of a chain (`PullStatus::Boundary`) closes the open entry and
+// resets what is tracked per file. When a follower reports that it
 // is idle, the open entry is handed out so that it need not wait for the next record.
 class EntryStream {
   public:

@@ -34,9 +34,10 @@ std::size_t next_timestamp_candidate(std::string_view line, std::size_t from) {
 }  // namespace
 
 const std::vector<RecordPiece>& RecordSplitter::split(std::string_view line, std::uint64_t raw,
-                                                      LineKind kind) {
+                                                      LineKind kind, RawOffsets offsets) {
     pieces_.clear();
     const std::size_t t = line.size();
+    const std::uint64_t raw_t = offsets.raw_of(t);
 
     // Record start: a UUID-prefixed record begins; its timestamp may follow (glued records are
     // searched after it).
@@ -51,9 +52,17 @@ const std::vector<RecordPiece>& RecordSplitter::split(std::string_view line, std
         w = year ? kTimestampAndBlank : 0;
     }
 
-    // Where the write buffer will cut the record in progress, if it does so on this line.
-    bool cut_expected = open_ && carried_ < kLogWriteBuffer && kCut - carried_ <= t;
-    std::size_t c = cut_expected ? static_cast<std::size_t>(kCut - carried_) : 0;
+    // Whether the write buffer will cut the record in progress on this line, and the offsets
+    // in `line` where the next record may then begin: `c` to `c_last`.
+    bool cut_expected = false;
+    std::size_t c = 0;
+    std::size_t c_last = 0;
+    auto expect_cut = [&](std::uint64_t raw_at) {
+        cut_expected = raw_at <= raw_t;
+        c = offsets.decoded_of(raw_at);
+        c_last = offsets.decoded_of(raw_at + 2);
+    };
+    if (open_ && carried_ < kLogWriteBuffer) expect_cut(kCut - carried_);
 
     std::size_t last = 0;
     auto split_at = [&](std::size_t at, bool truncated) {
@@ -70,16 +79,15 @@ const std::vector<RecordPiece>& RecordSplitter::split(std::string_view line, std
             candidate = next_timestamp_candidate(line, std::max(n, w));
         }
         std::size_t next = candidate;
-        if (cut_expected && c + 2 >= n) next = std::min(next, std::max(c, n));
+        if (cut_expected && c_last >= n) next = std::min(next, std::max(c, n));
         if (next == npos || next > t) break;
         n = next;
 
-        if (cut_expected && n >= c && n <= c + 2) {
+        if (cut_expected && n >= c && n <= c_last) {
             // A record cut by the buffer, with the next record glued right after it.
             if (uuid_at(line, n)) {
                 split_at(n, true);
-                cut_expected = n + kCut <= t;
-                c = n + kCut;
+                expect_cut(offsets.raw_of(n) + kCut);
                 n += kUuidAndBlank;
                 continue;
             }
@@ -97,8 +105,8 @@ const std::vector<RecordPiece>& RecordSplitter::split(std::string_view line, std
                                       : n;
             if (s > last) {
                 split_at(s, false);
-                cut_expected = s + kCut <= t && uuid_at(line, s);
-                c = s + kCut;
+                expect_cut(offsets.raw_of(s) + kCut);
+                cut_expected = cut_expected && uuid_at(line, s);
             }
             n += kTimestampAndBlank;
             continue;
@@ -110,7 +118,7 @@ const std::vector<RecordPiece>& RecordSplitter::split(std::string_view line, std
     // Cut tracking for the next line.
     if (pieces_.size() > 1) {
         if (uuid_at(line, last)) {
-            carried_ = raw - last;
+            carried_ = raw - offsets.raw_of(last);
             open_ = carried_ < kCut;
         } else {
             open_ = false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/line.h"
+#include "core/raw_offsets.h"
 
 namespace tessly::core {
 
@@ -22,13 +23,16 @@ struct RecordPiece {
 // 2047 (give or take two bytes) and the next record follows on the same physical line. A
 // record may run over several lines, so the splitter carries, from one line to the next, how
 // many bytes of the record in progress were written. A timestamped record glued to anything
-// is found wherever it begins.
+// is found wherever it begins. The buffer counts bytes as written, so where ill-formed bytes
+// became U+FFFD in the text, the cut is measured through `RawOffsets`.
 class RecordSplitter {
   public:
     // The pieces of `line` (its carriage return removed), which took `raw` bytes in the file
-    // with its line feed; `kind` is how the whole line parses. The pieces are views into
-    // `line`, valid until the next call; there is always at least one.
-    const std::vector<RecordPiece>& split(std::string_view line, std::uint64_t raw, LineKind kind);
+    // with its line feed; `kind` is how the whole line parses and `offsets` maps its offsets
+    // to the bytes as written. The pieces are views into `line`, valid until the next call;
+    // there is always at least one.
+    const std::vector<RecordPiece>& split(std::string_view line, std::uint64_t raw, LineKind kind,
+                                          RawOffsets offsets = {});
 
     // A new file begins: no record is in progress.
     void reset() { open_ = false; }

@@ -4,12 +4,6 @@
 
 namespace tessly::core {
 
-namespace {
-
-constexpr std::string_view kMarker{"\0", 1};
-
-}  // namespace
-
 std::optional<SourceRef> source_of(const SourceBoundaries& boundaries, std::uint64_t line_number) {
     const auto& firsts = boundaries.first_lines;
     // First boundary greater than the number; the one before it is the source.
@@ -49,7 +43,7 @@ Pulled SourceChain::pull() {
         ++current_;
         if (current_ < sources_.size()) {
             boundaries_->first_lines.push_back(lines_returned_ + 1);
-            return Pulled::of(kMarker);
+            return Pulled::boundary();
         }
     }
     return Pulled::end();

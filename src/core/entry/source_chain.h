@@ -30,8 +30,8 @@ struct SourceRef {
 // it. Nothing before the first boundary.
 std::optional<SourceRef> source_of(const SourceBoundaries& boundaries, std::uint64_t line_number);
 
-// Several line sources read one after another as one, with a marker line (the single byte 0)
-// between two sources so that entry assembly never joins lines of two files.
+// Several line sources read one after another as one, with a Boundary between two sources so
+// that entry assembly never joins lines of two files.
 class SourceChain final : public LineSource {
   public:
     explicit SourceChain(std::vector<std::pair<std::unique_ptr<LineSource>, std::string>> sources);

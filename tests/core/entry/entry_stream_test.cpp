@@ -310,13 +310,46 @@ TEST(SourceChain, CountsTheBrokenSources) {
     SourceChain chain(std::move(files));
     EXPECT_EQ(chain.failed_sources(), 0u);
     std::vector<std::string> lines;
-    for (Pulled p = chain.pull(); p.status == PullStatus::Line; p = chain.pull())
-        lines.emplace_back(p.line);
-    // Everything readable, with the file markers between the sources.
-    EXPECT_EQ(lines,
-              (std::vector<std::string>{"a", std::string(1, '\0'), "b", std::string(1, '\0')}));
+    for (Pulled p = chain.pull(); p.status != PullStatus::End; p = chain.pull())
+        lines.emplace_back(p.status == PullStatus::Boundary ? "<boundary>" : p.line);
+    // Everything readable, with a boundary between the sources.
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "<boundary>", "b", "<boundary>"}));
     EXPECT_EQ(chain.failed_sources(), 2u);
     EXPECT_TRUE(chain.failed());
+}
+
+// Log data can hold any byte: a line that is a single NUL, within an entry or first in a file,
+// is a line like any other, and the files and line numbers after it stay right.
+TEST(SourceChain, ANulLineIsOrdinaryData) {
+    const std::string nul(1, '\0');
+    std::vector<std::pair<std::unique_ptr<LineSource>, std::string>> files;
+    files.emplace_back(
+        std::make_unique<MemoryLineSource>(std::vector<std::string>{
+            full(kU1, kTs1, "CHANNEL_DATA:"), nul, "Channel-State: [CS_EXECUTE]", nul}),
+        "freeswitch.log.1");
+    files.emplace_back(std::make_unique<MemoryLineSource>(std::vector<std::string>{
+                           nul, full(kU1, kTs2, "next"), timestamped(kTs2, "last")}),
+                       "freeswitch.log");
+    auto chain = std::make_unique<SourceChain>(std::move(files));
+    SourceChain& view = *chain;
+    EntryStream stream(std::move(chain));
+
+    const auto entries = read_all(stream);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[0].line_number, 1u);
+    EXPECT_EQ(std::vector<std::string>(entries[0].attached.begin(), entries[0].attached.end()),
+              (std::vector<std::string>{nul, "Channel-State: [CS_EXECUTE]", nul}));
+    // The second file's NUL line has no entry to join: an orphan of that file.
+    EXPECT_EQ(entries[1].line_number, 5u);
+    EXPECT_EQ(entries[1].message, nul);
+    EXPECT_EQ(entries[2].line_number, 6u);
+    EXPECT_EQ(entries[2].message, "next");
+    EXPECT_EQ(entries[3].line_number, 7u);
+    for (std::size_t i = 1; i < entries.size(); ++i)
+        EXPECT_EQ(view.source_of(entries[i].line_number), (SourceRef{1, "freeswitch.log"})) << i;
+    EXPECT_EQ(view.source_of(entries[0].line_number), (SourceRef{0, "freeswitch.log.1"}));
+    EXPECT_EQ(stream.counters().lines_read, 7u);
+    EXPECT_EQ(stream.counters().orphan_lines, 1u);
 }
 
 // Every line of a real FreeSWITCH log lands in an entry; orphans appear only where an excerpt

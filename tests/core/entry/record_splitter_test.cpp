@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/decode.h"
+
 #include <string>
 #include <vector>
 
@@ -27,13 +29,31 @@ std::string full_of_length(std::size_t length) {
     return line;
 }
 
-// The pieces of each line in turn, as "text" or "text|cut" per piece.
+// A full line holding a Latin-1 caller name (each accented letter one byte, U+FFFD once
+// decoded), padded with "a" to exactly `length` bytes as written.
+std::string latin1_of_length(std::size_t length) {
+    std::string line = full(kU1, kTs1, "Caller-Name: Fran\xe7ois Jos\xe9 Mu\xf1oz ");
+    line.resize(length, 'a');
+    return line;
+}
+
+std::string decoded(const std::string& bytes) {
+    std::string storage;
+    return std::string(decode_line(bytes, storage).text);
+}
+
+// The pieces of each line, given as written and decoded as a file reader does, in turn, as
+// "text" or "text|cut" per piece.
 std::vector<std::vector<std::string>> split_all(RecordSplitter& splitter,
                                                 const std::vector<std::string>& lines) {
     std::vector<std::vector<std::string>> out;
-    for (const std::string& line : lines) {
+    std::string storage;
+    std::vector<Widening> widenings;
+    for (const std::string& bytes : lines) {
+        const std::string_view line = decode_line(bytes, storage, &widenings).text;
         auto& pieces = out.emplace_back();
-        for (const RecordPiece& p : splitter.split(line, line.size() + 1, parse_line(line).kind))
+        for (const RecordPiece& p :
+             splitter.split(line, bytes.size() + 1, parse_line(line).kind, RawOffsets(widenings)))
             pieces.push_back(std::string(p.text) + (p.truncated ? "|cut" : ""));
     }
     return out;
@@ -68,6 +88,17 @@ TEST(RecordSplitter, CutsGluedRecordsWhereTheyBegin) {
         {"the cut carried over a continuation line (1000 bytes and a line feed before)",
          {full_of_length(1000), std::string(1046, 'b') + kGlued},
          {{full_of_length(1000)}, {std::string(1046, 'b') + "|cut", kGlued}}},
+        // The buffer counts bytes as written, not the three bytes of each U+FFFD.
+        {"a record with Latin-1 bytes cut at its 2047th byte",
+         {latin1_of_length(2047) + kGlued},
+         {{decoded(latin1_of_length(2047)) + "|cut", kGlued}}},
+        {"the cut carried over a line with Latin-1 bytes",
+         {latin1_of_length(1000), std::string(1046, 'b') + kGlued},
+         {{decoded(latin1_of_length(1000))}, {std::string(1046, 'b') + "|cut", kGlued}}},
+        {"the cut after a glued record with Latin-1 bytes",
+         {latin1_of_length(2047) + latin1_of_length(2047) + kGlued},
+         {{decoded(latin1_of_length(2047)) + "|cut", decoded(latin1_of_length(2047)) + "|cut",
+           kGlued}}},
         {"a timestamped line ends the record in progress",
          {full_of_length(1000), timestamped(kTs2, "x"), std::string(1046, 'b') + kGlued},
          {{full_of_length(1000)}, {timestamped(kTs2, "x")}, {std::string(1046, 'b') + kGlued}}},
