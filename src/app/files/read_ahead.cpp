@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -46,12 +47,17 @@ class ReadAhead::Taker final : public LogSource {
             block_ = reader_.take(index_, std::move(block_));
             next_ = 0;
             written_ = 0;
+            widened_ = 0;
         }
         write_diagnostics(next_);
         const std::size_t begin = next_ == 0 ? 0 : block_.ends[next_ - 1];
         Pulled pulled =
             Pulled::of(std::string_view(block_.text).substr(begin, block_.ends[next_] - begin));
         if (!block_.skipped.empty()) pulled.skipped = block_.skipped[next_];
+        if (widened_ < block_.widened.size() && block_.widened[widened_].line == next_) {
+            const LineBlock::Widened& w = block_.widened[widened_++];
+            pulled.widenings = std::span(block_.widenings).subspan(w.first, w.count);
+        }
         ++next_;
         return pulled;
     }
@@ -70,6 +76,7 @@ class ReadAhead::Taker final : public LogSource {
     LineBlock block_;
     std::size_t next_ = 0;     // the next line of the block to hand out
     std::size_t written_ = 0;  // diagnostics of the block written
+    std::size_t widened_ = 0;  // lines with widenings handed out
     bool failed_ = false;
 };
 
@@ -125,7 +132,14 @@ void ReadAhead::read(std::size_t index) {
         for (auto& d : logged) block.diagnostics.emplace_back(block.size(), std::move(d));
         logged.clear();
         if (pulled.status == PullStatus::End) break;
-        if (pulled.status == PullStatus::Idle) continue;  // only followers idle
+        // Only followers idle and only chains mark boundaries.
+        if (pulled.status != PullStatus::Line) continue;
+        if (!pulled.widenings.empty()) {
+            block.widened.push_back(
+                {block.size(), block.widenings.size(), pulled.widenings.size()});
+            block.widenings.insert(block.widenings.end(), pulled.widenings.begin(),
+                                   pulled.widenings.end());
+        }
         block.text.append(pulled.line);
         block.ends.push_back(static_cast<std::uint32_t>(block.text.size()));
         if (pulled.skipped && !any_skipped) {
@@ -177,6 +191,8 @@ LineBlock ReadAhead::take(std::size_t index, LineBlock used) {
     used.text.clear();
     used.ends.clear();
     used.skipped.clear();
+    used.widened.clear();
+    used.widenings.clear();
     used.diagnostics.clear();
     used.last = used.failed = false;
     used.error = nullptr;

@@ -13,6 +13,7 @@
 
 #include "app/diagnostics.h"
 #include "app/files/log_source.h"
+#include "core/raw_offsets.h"
 
 namespace tessly::app {
 
@@ -27,6 +28,13 @@ struct LineBlock {
     std::string text;                    // the lines, back to back
     std::vector<std::uint32_t> ends;     // where each line ends in `text`
     std::vector<std::uint64_t> skipped;  // per line, when any line has lines passed over
+    // The U+FFFD replacements of the lines that had any (Pulled::widenings), in line order:
+    // each such line, and its run in `widenings`.
+    struct Widened {
+        std::size_t line = 0, first = 0, count = 0;
+    };
+    std::vector<Widened> widened;
+    std::vector<core::Widening> widenings;
     // What reading logged, each with the number of lines of the block read before it.
     std::vector<std::pair<std::size_t, DeferredDiagnostic>> diagnostics;
     bool last = false;         // the input ends after these lines

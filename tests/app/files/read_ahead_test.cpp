@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ class ScriptedSource final : public LogSource {
             return Pulled::end();
         }
         text_ = name_ + ":" + std::string(next_ % 200, 'x') + std::to_string(next_);
-        Pulled pulled = Pulled::of(text_);
+        // Every seventh line had ill-formed bytes replaced.
+        widening_ = {static_cast<std::uint32_t>(next_ % 50 + 3), 2};
+        Pulled pulled =
+            next_ % 7 == 0 ? Pulled::of(text_, std::span(&widening_, 1)) : Pulled::of(text_);
         if (next_++ == 0) pulled.skipped = skipped_;
         return pulled;
     }
@@ -36,6 +40,7 @@ class ScriptedSource final : public LogSource {
 
   private:
     std::string name_, text_;
+    tessly::core::Widening widening_;
     std::size_t lines_, next_ = 0;
     std::uint64_t skipped_;
     Ending ending_;
@@ -54,6 +59,8 @@ Taken drain(LogSource& source) {
     try {
         for (Pulled p; (p = source.pull()).status == PullStatus::Line;) {
             taken.lines.emplace_back(p.line);
+            for (const auto& w : p.widenings)
+                taken.lines.back() += "|" + std::to_string(w.end) + "+" + std::to_string(w.ahead);
             taken.skipped += p.skipped;
         }
     } catch (const std::runtime_error& e) {
@@ -78,7 +85,8 @@ std::vector<std::unique_ptr<LogSource>> sources(const std::vector<Script>& scrip
     return made;
 }
 
-// Inputs of many blocks, empty ones, lines passed over, a failed input and one that throws:
+// Inputs of many blocks, empty ones, lines passed over or with replaced bytes, a failed input
+// and one that throws:
 // each taker hands out what its input would, for any number of workers, also when the inputs
 // ahead fill their queues long before the scan reaches them.
 TEST(ReadAhead, HandsOutEachInputAsReadDirectly) {
