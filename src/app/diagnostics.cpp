@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/cli/cli.h"
@@ -151,6 +152,23 @@ class VisibleTextSink final : public spdlog::sinks::sink {
     spdlog::sink_ptr inner_;
 };
 
+thread_local std::vector<DeferredDiagnostic>* deferred_here = nullptr;
+
+// A logger that keeps what its callers' thread defers (see DeferDiagnostics).
+class DeferringLogger final : public spdlog::logger {
+  public:
+    using spdlog::logger::logger;
+    void write(const spdlog::details::log_msg& msg) { spdlog::logger::sink_it_(msg); }
+
+  protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+        if (deferred_here)
+            deferred_here->push_back({this, spdlog::details::log_msg_buffer(msg)});
+        else
+            spdlog::logger::sink_it_(msg);
+    }
+};
+
 std::shared_ptr<HoldingSink> make_sink() {
     auto sink = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>();
     const char* style_value = std::getenv("TESSLY_LOG_STYLE");
@@ -187,10 +205,22 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target) {
         r.filter = parse_filter(std::getenv("TESSLY_LOG"));
         r.sink = make_sink();
     }
-    auto l = std::make_shared<spdlog::logger>(key, spdlog::sink_ptr(r.sink));
+    auto l = std::make_shared<DeferringLogger>(key, spdlog::sink_ptr(r.sink));
     l->set_level(level_for(r.filter, key));
     r.loggers.emplace(key, l);
     return l;
+}
+
+DeferDiagnostics::DeferDiagnostics(std::vector<DeferredDiagnostic>& into)
+    : outer_(std::exchange(deferred_here, &into)) {}
+
+DeferDiagnostics::~DeferDiagnostics() {
+    deferred_here = outer_;
+}
+
+void write_deferred(const DeferredDiagnostic& diagnostic) {
+    // Every logger comes from `logger` and lives as long as the program.
+    static_cast<DeferringLogger*>(diagnostic.logger)->write(diagnostic.record);
 }
 
 void hold_diagnostics() {

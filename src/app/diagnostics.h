@@ -1,9 +1,11 @@
 #pragma once
 
+#include <spdlog/details/log_msg_buffer.h>
 #include <spdlog/spdlog.h>
 
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace tessly::app {
 
@@ -27,5 +29,29 @@ std::shared_ptr<spdlog::logger> logger(std::string_view target);
 // given back.
 void hold_diagnostics();
 void release_diagnostics();
+
+// A diagnostic kept back to be written later, and the logger it was logged to.
+struct DeferredDiagnostic {
+    spdlog::logger* logger = nullptr;
+    spdlog::details::log_msg_buffer record;
+};
+
+// While alive, the diagnostics logged on the thread that made it (past their level filter)
+// are appended to `into` instead of being written. A worker thread that reads a file ahead
+// of its turn keeps them so that they come out when the scan reaches the lines they concern,
+// in the order a scan on one thread writes them.
+class DeferDiagnostics {
+  public:
+    explicit DeferDiagnostics(std::vector<DeferredDiagnostic>& into);
+    ~DeferDiagnostics();
+    DeferDiagnostics(const DeferDiagnostics&) = delete;
+    DeferDiagnostics& operator=(const DeferDiagnostics&) = delete;
+
+  private:
+    std::vector<DeferredDiagnostic>* outer_;
+};
+
+// Writes a deferred diagnostic to its logger's sinks, as if it were logged now.
+void write_deferred(const DeferredDiagnostic& diagnostic);
 
 }  // namespace tessly::app

@@ -14,6 +14,7 @@
 #include "app/files/date_range.h"
 #include "app/files/file_lines.h"
 #include "app/files/format_size.h"
+#include "app/files/read_ahead.h"
 #include "app/files/scan_order.h"
 #include "app/query/call_id_channels.h"
 #include "app/query/prescan.h"
@@ -154,7 +155,6 @@ std::optional<TimeSeek> time_seek(const SearchArgs& s, const Bounds& bounds,
     if (seek.target_key.empty()) return std::nullopt;
     seek.min_size = min_size;
     seek.count_lines = s.filter.line_numbers || s.filter.stats || s.filter.unclassified;
-    seek.starts = std::make_shared<std::vector<SeekStart>>();
     return seek;
 }
 
@@ -224,20 +224,26 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes,
 
     const std::optional<TimeSeek> seek = time_seek(s, bounds, seek_min_size);
     std::vector<ScanSource> sources;
+    // Each file keeps its own seek start: files may be read on worker threads at once.
+    std::vector<std::shared_ptr<std::vector<SeekStart>>> starts;
     const Origin origin = s.file.empty() ? Origin::Listed : Origin::Named;
     for (const auto& f : files) {
-        if (seek)
+        if (seek) {
+            TimeSeek own = *seek;
+            own.starts = starts.emplace_back(std::make_shared<std::vector<SeekStart>>());
             sources.push_back(
-                {f.path.string(), std::make_unique<TimeSeekLines>(f.path, *seek, origin)});
-        else
+                {f.path.string(), std::make_unique<TimeSeekLines>(f.path, own, origin)});
+        } else
             sources.push_back({f.path.string(), lazy_lines(f.path, Reporting::Tell, origin)});
     }
     ContextWindow context;
     context.after = s.context ? *s.context : s.after_context;
     context.before = s.context ? *s.context : s.before_context;
-    RunTally tally = scan_query(out, notes, std::move(sources), filter,
-                                print_options(cli, s.filter), s.filter, context);
-    if (seek) tally.seek_starts = *seek->starts;
+    RunTally tally =
+        scan_query(out, notes, std::move(sources), filter, print_options(cli, s.filter), s.filter,
+                   context, read_ahead_workers(files.size()));
+    for (const auto& file_starts : starts)
+        tally.seek_starts.insert(tally.seek_starts.end(), file_starts->begin(), file_starts->end());
     if (tally.matched == 0) no_match_note(cli, notes);
     report_kept_out(filter, scope_label(s), s.related, tally.kept_out, notes);
     finish_summary(tally, s.filter, out, notes);

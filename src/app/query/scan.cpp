@@ -1,6 +1,7 @@
 #include "app/query/scan.h"
 
 #include "app/error.h"
+#include "app/files/read_ahead.h"
 #include "app/output/call_summary.h"
 #include "app/output/entry_output.h"
 #include "app/output/json_printer.h"
@@ -13,6 +14,15 @@ namespace tessly::app {
 
 RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter& filter,
               const ScanSettings& settings) {
+    // Declared before the stream that takes its lines, so it outlives them.
+    std::optional<ReadAhead> ahead;
+    if (settings.read_ahead > 0 && sources.size() >= 2) {
+        std::vector<std::unique_ptr<LogSource>> inputs;
+        for (auto& s : sources) inputs.push_back(std::move(s.lines));
+        ahead.emplace(std::move(inputs), settings.read_ahead);
+        std::vector<std::unique_ptr<LogSource>> takers = ahead->inputs();
+        for (std::size_t i = 0; i < sources.size(); ++i) sources[i].lines = std::move(takers[i]);
+    }
     std::vector<std::pair<std::unique_ptr<core::LineSource>, std::string>> named;
     for (auto& s : sources) named.emplace_back(std::move(s.lines), std::move(s.name));
     auto chain = std::make_unique<core::SourceChain>(std::move(named));
@@ -65,8 +75,9 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
 
 RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource> sources,
                     const EntryFilter& filter, const PrintOptions& options, const FilterArgs& args,
-                    ContextWindow context) {
+                    ContextWindow context, unsigned read_ahead) {
     ScanSettings settings;
+    settings.read_ahead = read_ahead;
     settings.session = args.session;
     settings.unclassified = args.unclassified;
     if (args.stats) {

@@ -31,6 +31,10 @@ struct ScanSettings {
     // when nothing but the matches is looked at. Sessions tracked, or a sink that sees every
     // entry, turn it off.
     bool skip_unmatchable = false;
+    // Worker threads that read the inputs after the first ahead of their turn (`ReadAhead`);
+    // none reads everything on the scan's thread. Only for inputs that end (files, not
+    // followers).
+    unsigned read_ahead = 0;
 };
 
 // Reads the sources in order as one stream of entries, tracks their sessions when asked,
@@ -43,6 +47,6 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
 // them, or, with --stats, only tallied (the tally's `field_spans`).
 RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource> sources,
                     const EntryFilter& filter, const PrintOptions& options, const FilterArgs& args,
-                    ContextWindow context);
+                    ContextWindow context, unsigned read_ahead = 0);
 
 }  // namespace tessly::app
