@@ -36,7 +36,8 @@ LogEntry* EntryStream::advance() {
 
 bool EntryStream::skip_ahead() {
     if (read_one_by_one_ > 0 || gate_ == nullptr || entry_ != nullptr || replaying_ ||
-        pending_warning_ || attached_limit_ != AttachedLines::kDefaultLimit)
+        pending_warning_ || attached_limit_.lines != AttachedLimit{}.lines ||
+        attached_limit_.bytes != AttachedLimit{}.bytes)
         return false;
     const std::uint32_t term = gate_->searched_term();
     if (term == 0 || (skimmer_.active() && (skimmer_.missing() & term) == 0)) return false;
