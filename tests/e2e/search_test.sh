@@ -60,4 +60,20 @@ else
     fail "the manifest has a bridged call"
 fi
 
+# --- line numbers are those of each entry's own file, also after the first file (-n, JSON,
+# and context carried across the boundary)
+two="$work/two" && mkdir -p "$two"
+u=5b4b6f8a-8f3e-4e8f-9f1d-2c0a1b2c3d4e
+for i in 1 2 3; do echo "$u 2024-03-05 09:00:0$i.000000 [INFO] a.c:1 older $i"; done >"$two/freeswitch.log.1"
+touch -d '2024-03-05 10:00' "$two/freeswitch.log.1"
+printf '%s 2024-03-05 11:00:00.000000 [INFO] a.c:1 newer 1\n%s 2024-03-05 11:00:01.000000 [INFO] a.c:1 newer 2\n' \
+    "$u" "$u" >"$two/freeswitch.log"
+expect_eq "line numbers per file" \
+    "── $two/freeswitch.log.1"$'\n'"L     3"$'\n'"── $two/freeswitch.log"$'\n'"L     1"$'\n'"L     2" \
+    "$("$TESSLY" --color never --dir "$two" search -y -n -B 1 --fgrep newer 2>/dev/null |
+        grep -oE '^(── /.*|L +[0-9]+)')"
+expect_eq "JSON lines per file" '["freeswitch.log.1",3] ["freeswitch.log",2]' \
+    "$("$TESSLY" --dir "$two" search -y --json --grep "older 3|newer 2" 2>/dev/null |
+        jq -c '[(.file | sub(".*/"; "")), .line]' | paste -sd' ')"
+
 finish

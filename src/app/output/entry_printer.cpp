@@ -60,12 +60,13 @@ std::optional<DialplanSplit> dialplan_split(std::string_view text) {
 class EntryRenderer {
   public:
     EntryRenderer(std::string& out, const PrintOptions& options, const LogEntry& entry,
-                  const core::SessionView* view)
+                  const core::SessionView* view, std::uint64_t first_line)
         : out_(out),
           options_(options),
           palette_(Palette::choose(options.color)),
           entry_(entry),
-          view_(view) {}
+          view_(view),
+          first_line_(first_line) {}
 
     void render() {
         const bool list = lists_attached_lines();
@@ -127,7 +128,8 @@ class EntryRenderer {
         const auto level_color = palette_.level_color(entry_.level);
         const std::string_view level = entry_.level ? core::level_name(*entry_.level) : "-";
         if (options_.line_numbers)
-            fmt::format_to(std::back_inserter(out_), "{}L{:>6} ", level_color, entry_.line_number);
+            fmt::format_to(std::back_inserter(out_), "{}L{:>6} ", level_color,
+                           entry_.line_number - first_line_ + 1);
         // The UUID column holds nothing but a UUID's hexadecimal digits and dashes.
         std::string uuid;
         if (entry_.uuid)
@@ -254,13 +256,14 @@ class EntryRenderer {
     const Palette& palette_;
     const LogEntry& entry_;
     const core::SessionView* view_;
+    std::uint64_t first_line_;
 };
 
 }  // namespace
 
 void render_entry(std::string& out, const PrintOptions& options, const LogEntry& entry,
-                  const core::SessionView* view) {
-    EntryRenderer(out, options, entry, view).render();
+                  const core::SessionView* view, std::uint64_t first_line) {
+    EntryRenderer(out, options, entry, view, first_line).render();
 }
 
 void render_marker(std::string& out, const PrintOptions& options, std::string_view text) {

@@ -14,9 +14,10 @@ class Palette;
 
 // Appends the lines of one entry to `out`: the entry line (time, level,
 // channel UUID, classification, message), then the session annotation, the
-// warnings and the attached lines or their structured expansion.
+// warnings and the attached lines or their structured expansion. Line numbers are shown
+// counted from `first_line`, the number the entry's file starts at in the entry's count.
 void render_entry(std::string& out, const PrintOptions& options, const core::LogEntry& entry,
-                  const core::SessionView* view);
+                  const core::SessionView* view, std::uint64_t first_line = 1);
 
 // Appends a marker line, "── " and `text` dimmed: the name of the file or the date that the
 // entries after it come from.

@@ -173,7 +173,7 @@ void render_json_entry(std::string& out, const core::LogEntry& e, const JsonEntr
         json.null();
     else
         json.string(o.file);
-    json.member("line", e.line_number);
+    json.member("line", e.line_number - o.first_line + 1);
     json.key("timestamp");
     if (e.timestamp.empty())
         json.null();

@@ -18,6 +18,7 @@ constexpr std::uint64_t kJsonVersion = 1;
 // What goes into an entry's object besides the entry.
 struct JsonEntryOptions {
     std::string_view file;                       // the input's display name; empty: unknown
+    std::uint64_t first_line = 1;                // of that input, in the entry's count of lines
     const core::SessionView* session = nullptr;  // written when given
     bool context = false;                        // shown for its place next to a match
 };

@@ -20,6 +20,7 @@ void JsonPrinter::print(const core::LogEntry& entry, const core::SessionView* vi
     text_.clear();
     JsonEntryOptions options;
     options.file = file_;
+    options.first_line = first_line_;
     options.session = with_session_ ? view : nullptr;
     options.context = context;
     render_json_entry(text_, entry, options);

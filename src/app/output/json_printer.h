@@ -22,7 +22,10 @@ class JsonPrinter final : public ScanSink {
 
     void matched(const core::LogEntry& entry, const core::SessionView* view) override;
     void context(const core::LogEntry& entry, const core::SessionView* view) override;
-    void file_changed(std::string_view name) override { file_.assign(name); }
+    void file_changed(std::string_view name, std::uint64_t first_line) override {
+        file_.assign(name);
+        first_line_ = first_line;
+    }
     void end(const ScanEnd& end) override;
 
   private:
@@ -31,7 +34,8 @@ class JsonPrinter final : public ScanSink {
     OutputSink& out_;
     bool with_session_;
     std::string file_;
-    std::string text_;  // one object, reused
+    std::uint64_t first_line_ = 1;  // of that input, in the entries' count of lines
+    std::string text_;              // one object, reused
 };
 
 }  // namespace tessly::app

@@ -16,7 +16,8 @@ void TextPrinter::group_break() {
     out_.write("--\n");
 }
 
-void TextPrinter::file_changed(std::string_view name) {
+void TextPrinter::file_changed(std::string_view name, std::uint64_t first_line) {
+    first_line_ = first_line;
     marker(name);
 }
 
@@ -30,7 +31,7 @@ void TextPrinter::end(const ScanEnd&) {
 
 void TextPrinter::print(const core::LogEntry& entry, const core::SessionView* view) {
     text_.clear();
-    render_entry(text_, options_, entry, view);
+    render_entry(text_, options_, entry, view, first_line_);
     out_.write(text_);
 }
 

@@ -20,7 +20,7 @@ class TextPrinter final : public ScanSink {
     void matched(const core::LogEntry& entry, const core::SessionView* view) override;
     void context(const core::LogEntry& entry, const core::SessionView* view) override;
     void group_break() override;
-    void file_changed(std::string_view name) override;
+    void file_changed(std::string_view name, std::uint64_t first_line) override;
     void date_changed(std::string_view date) override;
     void end(const ScanEnd&) override;
 
@@ -29,6 +29,7 @@ class TextPrinter final : public ScanSink {
     void marker(std::string_view text);
 
     PrintOptions options_;
+    std::uint64_t first_line_ = 1;  // of the input the entries shown now come from
     OutputSink& out_;
     std::string text_;  // one entry's text, reused
 };

@@ -102,9 +102,9 @@ void EntryScan::show_changes(const core::LogEntry& entry) {
     if (!needs_.changes) return;
     if (lookup_) {
         if (const auto file = lookup_(entry.line_number);
-            file && (!last_file_ || *last_file_ != *file)) {
-            sink_.file_changed(*file);
-            last_file_.emplace(*file);
+            file && (!last_file_ || *last_file_ != file->name)) {
+            sink_.file_changed(file->name, file->first_line);
+            last_file_.emplace(file->name);
         }
     }
     if (entry.timestamp.size() >= 10) {

@@ -16,8 +16,13 @@
 
 namespace tessly::app {
 
-// The display name of the input a line came from, by global line number.
-using SourceLookup = std::function<std::optional<std::string_view>(std::uint64_t line_number)>;
+// The input a line came from, by global line number: its display name and the global number
+// of its first line.
+struct SourceAt {
+    std::string_view name;
+    std::uint64_t first_line = 1;
+};
+using SourceLookup = std::function<std::optional<SourceAt>(std::uint64_t line_number)>;
 
 // How many entries to show around each match, as grep's -B and -A count lines.
 struct ContextWindow {

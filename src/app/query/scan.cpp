@@ -32,8 +32,9 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
 
     EntryScan decisions(
         filter, sink,
-        [boundaries](std::uint64_t line) -> std::optional<std::string_view> {
-            if (auto source = core::source_of(*boundaries, line)) return source->name;
+        [boundaries](std::uint64_t line) -> std::optional<SourceAt> {
+            if (auto source = core::source_of(*boundaries, line))
+                return SourceAt{source->name, boundaries->first_lines[source->index]};
             return std::nullopt;
         },
         settings.window);

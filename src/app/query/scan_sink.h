@@ -48,8 +48,10 @@ class ScanSink {
     // Entries were left out between the last entry shown and the next one ("--" in grep).
     virtual void group_break() {}
     // The next entry shown comes from the input `name` (its display name), or is dated `date`
-    // (YYYY-MM-DD), and the last one shown did not.
-    virtual void file_changed(std::string_view /*name*/) {}
+    // (YYYY-MM-DD), and the last one shown did not. Entries number their lines across all the
+    // inputs of a scan; `first_line` is the number the input's first line has there, so a line
+    // of this input is line (number - first_line + 1) of its file.
+    virtual void file_changed(std::string_view /*name*/, std::uint64_t /*first_line*/) {}
     virtual void date_changed(std::string_view /*date*/) {}
     // With `SinkNeeds::every_entry`: each entry as it is read, before anything the scan shows
     // of it, matched or not.

@@ -121,7 +121,9 @@ class Recorder final : public ScanSink {
         add("context " + name(e, v));
     }
     void group_break() override { add("--"); }
-    void file_changed(std::string_view file) override { add("file " + std::string(file)); }
+    void file_changed(std::string_view file, std::uint64_t first_line) override {
+        add("file " + std::string(file) + " from " + std::to_string(first_line));
+    }
     void date_changed(std::string_view date) override { add("date " + std::string(date)); }
     void seen(const core::LogEntry& e, const core::SessionView* v) override {
         add("seen " + name(e, v));
@@ -151,8 +153,8 @@ TEST(EntryScan, HeldEntriesKeepTheirFileAndSession) {
     const EntryFilter filter = match_filter();
     Recorder sink;
     EntryScan scan(filter, sink,
-                   [](std::uint64_t line) -> std::optional<std::string_view> {
-                       return line < 5 ? "a.log" : "b.log";
+                   [](std::uint64_t line) -> std::optional<SourceAt> {
+                       return line < 5 ? SourceAt{"a.log", 1} : SourceAt{"b.log", 5};
                    },
                    {2, 1});
     core::SessionView session;
@@ -161,10 +163,11 @@ TEST(EntryScan, HeldEntriesKeepTheirFileAndSession) {
         scan.handle(numbered(i, i == 5 || i == 9, "2024-01-01"), &session);
     }
     sink.end({});
-    EXPECT_EQ(sink.events,
-              "file a.log, date 2024-01-01, context e3@ctx3, context e4@ctx4, file b.log, "
-              "match e5@ctx5, context e6@ctx6, --, context e7@ctx7, context e8@ctx8, "
-              "match e9@ctx9, end");
+    EXPECT_EQ(
+        sink.events,
+        "file a.log from 1, date 2024-01-01, context e3@ctx3, context e4@ctx4, file b.log from 5, "
+        "match e5@ctx5, context e6@ctx6, --, context e7@ctx7, context e8@ctx8, "
+        "match e9@ctx9, end");
     EXPECT_EQ(scan.counts().seen, 9u);
     EXPECT_EQ(scan.counts().matched, 2u);
 }
@@ -213,9 +216,10 @@ TEST(Scan, FollowsWhatTheSinkNeeds) {
         const char* events;
         std::optional<std::size_t> sessions;
     } const cases[] = {
-        {{}, "file a.log, date 2024-03-05, match Hangup, end", {}},
+        {{}, "file a.log from 1, date 2024-03-05, match Hangup, end", {}},
         {{.every_entry = true},
-         "seen New, seen Processing, seen Hangup, file a.log, date 2024-03-05, match Hangup, "
+         "seen New, seen Processing, seen Hangup, file a.log from 1, date 2024-03-05, match "
+         "Hangup, "
          "seen New, end",
          {}},
         {{.changes = false, .sessions = true}, "match Hangup, end", 2},
