@@ -45,6 +45,10 @@ start=$(printf '%s' "$u1 2024-03-05 09:00:00.000000 [INFO] mod_dptools.c:1 Calle
 out=$("$TESSLY" read --json "$cut" 2>/dev/null)
 expect_eq "Latin-1 cut: two entries" 2 "$(grep -c '^{' <<<"$out")"
 expect_contains "Latin-1 cut: the glued record" "$(sed -n 2p <<<"$out")" '"message":"EXECUTE [depth=0] sofia/internal/1000@example answer()"'
+# tail's first lines, read back from the end of the file, are measured the same way (tail
+# follows until stopped: the quiet file lets it show the last entry, then timeout ends it)
+out=$(timeout 10 "$TESSLY" tail --json --lines 5 "$cut" 2>/dev/null)
+expect_eq "Latin-1 cut under tail: two entries" 2 "$(grep -c '^{' <<<"$out")"
 
 # --- one entry followed by more attached lines than it keeps (100,000): the rest are counted
 # and shown as one line, and still searched and counted

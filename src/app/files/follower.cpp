@@ -302,11 +302,14 @@ Pulled follow_next(FollowReader& f) {
     }
 }
 
-TailFollower::TailFollower(std::vector<std::string> history, std::unique_ptr<FollowReader> follow)
+TailFollower::TailFollower(std::vector<HistoryLine> history, std::unique_ptr<FollowReader> follow)
     : history_(std::move(history)), follow_(std::move(follow)) {}
 
 Pulled TailFollower::pull() {
-    if (next_ < history_.size()) return Pulled::of(history_[next_++]);
+    if (next_ < history_.size()) {
+        const HistoryLine& line = history_[next_++];
+        return Pulled::of(line.text, line.widenings);
+    }
     if (!history_.empty()) {
         history_ = {};
         next_ = 0;
@@ -346,7 +349,7 @@ Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t 
     Opened<FollowReader> follow = open_follow(path, fd.fd, end);
     if (!follow) return Opened<TailFollower>::fail(std::move(follow.error));
 
-    std::vector<std::string> history;
+    std::vector<HistoryLine> history;
     if (lines > 0 && end > 0) {
         const std::uint64_t window =
             lines > std::numeric_limits<std::uint64_t>::max() / kBytesPerTailLine
@@ -358,16 +361,17 @@ Opened<TailFollower> open_tail(const std::filesystem::path& path, std::uint64_t 
         const std::uint64_t limit = end > start ? end - start : 0;
         ByteReader reader(std::make_unique<FdInput>(fd.release(), true, start, limit));
         std::string storage;
+        std::vector<core::Widening> widenings;
         // The offset of the first ill-formed byte of each line that has one.
         std::vector<std::pair<std::size_t, std::size_t>> invalid;
         for (;;) {
             const ReadResult read = reader.read_line();
             if (!read.ok()) return Opened<TailFollower>::fail(*read.error);
             if (read.bytes.empty()) break;
-            const core::DecodedLine decoded = core::decode_line(read.bytes, storage);
+            const core::DecodedLine decoded = core::decode_line(read.bytes, storage, &widenings);
             if (decoded.decoding.status == core::LineDecoding::Status::Invalid)
                 invalid.emplace_back(history.size(), decoded.decoding.offset);
-            history.emplace_back(decoded.text);
+            history.push_back({std::string(decoded.text), widenings});
         }
         // Every line read ended in a line feed before `end`.
         const std::size_t read_count = history.size();

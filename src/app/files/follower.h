@@ -83,10 +83,17 @@ Pulled follow_next(FollowReader& follow);
 // keeps them together, and is far below what an operator notices.
 inline constexpr std::chrono::milliseconds kQuietPeriod{2};
 
+// One of the last lines of a file as `tail` read them at its start: the text, and where
+// replacements of ill-formed bytes made it longer than the bytes as written.
+struct HistoryLine {
+    std::string text;
+    std::vector<core::Widening> widenings;
+};
+
 // `tail`: the last lines of a file, then every line appended to it.
 class TailFollower final : public LogSource {
   public:
-    TailFollower(std::vector<std::string> history, std::unique_ptr<FollowReader> follow);
+    TailFollower(std::vector<HistoryLine> history, std::unique_ptr<FollowReader> follow);
     Pulled pull() override;
     bool failed() const override { return follow_->ended; }
     void set_poll_interval(std::chrono::milliseconds interval) {
@@ -97,7 +104,7 @@ class TailFollower final : public LogSource {
     void poll_only() { follow_->watch.stop_notifying(); }
 
   private:
-    std::vector<std::string> history_;
+    std::vector<HistoryLine> history_;
     std::size_t next_ = 0;
     std::unique_ptr<FollowReader> follow_;
 };
