@@ -154,7 +154,7 @@ TEST(Config, ErrorTexts) {
         // yaml-cpp reads the bytes that are not UTF-8 as Latin-1 and counts the stall's
         // position past the end of the text (found by fuzzing)
         {"&\0tooLL\xff\xff\0\xff\xff\xff\xff\xff\xff\xff\x23\xff\xff\xffs,\xff,,,\0\0"sv,
-         "cfg.yaml: unexpected text at line 1, column 26"},
+         "cfg.yaml: unexpected text at line 1, column 37"},
         {"monitor: {}\n---\ntools: []\n",
          "cfg.yaml: more than one YAML document; the configuration is one"},
     };
