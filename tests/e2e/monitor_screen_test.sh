@@ -169,8 +169,21 @@ expect_eq "alternate screen left" 0 "$(tm display -p -t "$pane" '#{alternate_on}
 [[ "$(screen)" != *"A-Leg    B-Leg"* ]] || fail "the table is gone after q"
 expect_contains "diagnostics shown after the screen" "$(screen)" "invalid UTF-8 byte at offset"
 
-# Waits until a fresh monitor has replayed the whole log: its top row is the dump's.
-loaded() { wait_for "│$(dump_row 0) " || fail "the monitor read the log"; }
+# Waits until a fresh monitor has replayed the whole log: on a screen tall enough for every
+# row, each row is the dump's row at the same place. Rows in view on a normal screen are not
+# enough: while the replay runs, a call that ends later is still active at the top, and on a
+# slow machine the keys would select it.
+view_legs() { screen | sed -n "4,$((3 + $1))p" | sed 's/^│//' | cut -c1-8; }
+dump_legs() { cut -f1 "$work/dump" | cut -c1-8; }
+loaded() {
+    local n deadline=$((SECONDS + 60))
+    n=$(wc -l <"$work/dump")
+    tm resize-window -t monitor -x 160 -y $((n + 10))
+    while [[ "$(view_legs "$n")" != "$(dump_legs)" ]] && ((SECONDS < deadline)); do sleep 0.2; done
+    expect_eq "the monitor read the log" "$(dump_legs)" "$(view_legs "$n")"
+    tm resize-window -t monitor -x 120 -y 40
+    wait_for "│A-Leg    B-Leg" || fail "the monitor drew the table again"
+}
 
 # --- a configured tool runs with the chosen leg's UUID in place of {{uuid}}
 start 120 40
@@ -190,7 +203,10 @@ evil="eeeeeeee-5555-4555-8555-555555555555"
     printf '%s %s [DEBUG] switch_ivr_originate.c:1 Originate Resulted in Success: [sofia/gateway/x] Peer UUID: x;touch %s\n' \
         "$evil" "$(stamp)" "$work/pwned"
 } >>"$active"
+"$TESSLY" --dir "$logs" monitor --dump >"$work/dump" 2>/dev/null
+expect_eq "the forged call is the newest" eeeeeeee "$(dump_row 0 | cut -c1-8)"
 start 120 40
+loaded
 wait_for "│eeeeeeee x;touch " || fail "the forged B-leg is shown as text"
 keys Home Enter j Enter Down Down Enter
 expect_eq "refusal exits 1" 1 "$(wait_status)"
