@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,18 @@ using tessly::core::MemoryLineSource;
 
 // Terms are plain substrings, letter case included. With `searched`, the first term is also
 // looked for in whole runs of lines, so the stream passes over lines before it reads them.
+// With `min_level`, an entry whose first line has a lower level is ruled out by that line.
 class SubstringGate final : public tessly::core::EntryGate {
   public:
-    explicit SubstringGate(std::vector<std::string> terms, bool searched = false)
-        : terms_(std::move(terms)), searched_(searched) {}
+    explicit SubstringGate(std::vector<std::string> terms, bool searched = false,
+                           std::optional<tessly::core::Level> min_level = std::nullopt)
+        : terms_(std::move(terms)), searched_(searched), min_level_(min_level) {}
     std::uint32_t terms() const override { return (1u << terms_.size()) - 1; }
     std::uint32_t searched_term() const override { return searched_ ? 1u : 0u; }
+    bool rules_out_starts() const override { return min_level_.has_value(); }
+    bool rules_out(const tessly::core::LogLine& first) const override {
+        return min_level_ && first.level && *first.level < *min_level_;
+    }
     std::size_t search(std::string_view lines) const override {
         const std::size_t at = lines.find(terms_[0]);
         return at == std::string_view::npos ? at : at + terms_[0].size();
@@ -45,6 +52,7 @@ class SubstringGate final : public tessly::core::EntryGate {
     }
     // Whether the entry holds every term in its channel UUID, its message or a line.
     bool wants(const LogEntry& e) const {
+        if (min_level_ && e.level && *e.level < *min_level_) return false;
         for (const auto& term : terms_) {
             bool held = (e.uuid && e.uuid->find(term) != std::string::npos) ||
                         e.message.find(term) != std::string::npos;
@@ -57,6 +65,7 @@ class SubstringGate final : public tessly::core::EntryGate {
   private:
     std::vector<std::string> terms_;
     bool searched_;
+    std::optional<tessly::core::Level> min_level_;
 };
 
 std::uint64_t passed_lines = 0;  // by every RunSource
@@ -274,6 +283,40 @@ TEST_F(EntryGateTest, SearchingAheadKeepsEveryWantedEntryAndCount) {
     EXPECT_GT(passed_lines, lines_->size() * 9 / 10) << "most lines are passed over unread";
     const Pass chained_plain = read(*lines_, nullptr, 0, 3);
     expect_gated(read(*lines_, &gate, 4096, 3), gate, chained_plain);
+}
+
+// Ruling entries out by the level of their first line, alone and with terms: entries below the
+// level are passed whole (large ones and those holding a searched term included), the others
+// are built, and every count stays the plain stream's.
+TEST_F(EntryGateTest, RulingOutByLevelKeepsEveryWantedEntryAndCount) {
+    using tessly::core::Level;
+    struct Case {
+        std::vector<std::string> terms;
+        bool searched;
+        Level level;
+    };
+    const std::vector<Case> cases = {{{}, false, Level::Err},
+                                     {{}, false, Level::Info},
+                                     {{}, false, Level::Debug},
+                                     {{needle_}, true, Level::Notice},
+                                     {{"EXECUTE"}, true, Level::Info},
+                                     {{"Codec Compare"}, true, Level::Warning},
+                                     {{"variable_"}, false, Level::Err}};
+    for (const Case& c : cases) {
+        const SubstringGate gate(c.terms, c.searched, c.level);
+        for (std::size_t window : {std::size_t{0}, std::size_t{700}, std::size_t{1} << 16}) {
+            SCOPED_TRACE((c.terms.empty() ? std::string("no term") : c.terms.front()) +
+                         " from level " + std::string(tessly::core::level_name(c.level)) +
+                         " in runs of " + std::to_string(window));
+            check(gate, window);
+        }
+    }
+    const SubstringGate errors({}, false, Level::Err);
+    passed_lines = 0;
+    check(errors, 1 << 16);
+    EXPECT_GT(passed_lines, lines_->size() / 2) << "most lines are passed over unread";
+    const Pass chained_plain = read(*lines_, nullptr, 0, 3);
+    expect_gated(read(*lines_, &errors, 4096, 3), errors, chained_plain);
 }
 
 }  // namespace

@@ -25,8 +25,8 @@ unsigned read_ahead_workers(std::size_t files);
 
 // Lines of one input read ahead, in a block that owns them.
 struct LineBlock {
-    std::string text;                    // the lines, back to back
-    std::vector<std::uint32_t> ends;     // where each line ends in `text`
+    std::string text;                    // the lines, each ended by a line feed
+    std::size_t lines = 0;               // how many
     std::vector<std::uint64_t> skipped;  // per line, when any line has lines passed over
     // The U+FFFD replacements of the lines that had any (Pulled::widenings), in line order:
     // each such line, and its run in `widenings`.
@@ -37,18 +37,29 @@ struct LineBlock {
     std::vector<core::Widening> widenings;
     // What reading logged, each with the number of lines of the block read before it.
     std::vector<std::pair<std::size_t, DeferredDiagnostic>> diagnostics;
+    // Where runs of lines handed out at once must stop (ascending): before a line that must
+    // be pulled alone (one with replacements or lines passed over before it, `alone`), and
+    // before the line a diagnostic concerns. As line index and byte offset in `text`.
+    struct Stop {
+        std::size_t line = 0, byte = 0;
+        bool alone = false;
+    };
+    std::vector<Stop> stops;
     bool last = false;         // the input ends after these lines
     bool failed = false;       // ... because it failed (LineSource::failed)
     std::exception_ptr error;  // thrown by the input after these lines
 
-    std::size_t size() const { return ends.size(); }
+    std::size_t size() const { return lines; }
 };
 
 // Reads the inputs of a scan on worker threads, each input ahead of its turn, while the scan's
 // thread takes their lines in order through `inputs()`: decompressing, splitting lines and
 // checking UTF-8 of the next files overlaps with parsing the current one. What the scan sees is
 // what the inputs themselves hand out: the same lines, skipped counts, failures, and the
-// diagnostics of each input written when the scan reaches the lines they concern.
+// diagnostics of each input written when the scan reaches the lines they concern. Runs of
+// lines (LineSource::buffered_lines) are passed through both ways: a worker copies whole runs,
+// and the scan's thread is offered the lines of a block as runs. An input no worker has begun
+// when the scan's thread reaches it is read by that thread directly.
 //
 // Memory stays bounded: each input holds at most a few blocks, and the inputs beyond the one
 // being taken together at most a few more. Inputs must not be followers (they never idle).
@@ -79,6 +90,9 @@ class ReadAhead {
 
     void work();
     void read(std::size_t index);
+    // Input `index` for the scan's thread to read itself, when no worker has begun it; else
+    // null.
+    std::unique_ptr<LogSource> claim(std::size_t index);
     // Queues a block of input `index`; false when the reader is stopping.
     bool hand_over(std::size_t index, LineBlock block);
     // The next block of input `index`; `used`, the block taken before, is kept for reuse.

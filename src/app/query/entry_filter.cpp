@@ -154,12 +154,22 @@ bool EntryFilter::codec_test(const core::LogEntry& entry) const {
     return false;
 }
 
+namespace {
+
+// Whether an entry of `timestamp` (not empty) lies within the date bounds.
+bool within_dates(std::string_view timestamp, const std::optional<std::string>& from_key,
+                  const std::optional<std::string>& until_key) {
+    const std::string key = entry_date_key(timestamp);
+    if (from_key && key < *from_key) return false;
+    if (until_key && key > *until_key) return false;
+    return true;
+}
+
+}  // namespace
+
 bool EntryFilter::date_test(const core::LogEntry& entry) const {
     if ((!from_key_ && !until_key_) || entry.timestamp.empty()) return true;
-    const std::string key = entry_date_key(entry.timestamp);
-    if (from_key_ && key < *from_key_) return false;
-    if (until_key_ && key > *until_key_) return false;
-    return true;
+    return within_dates(entry.timestamp, from_key_, until_key_);
 }
 
 bool EntryFilter::passes_base(const core::LogEntry& entry) const {
@@ -196,16 +206,33 @@ bool EntryFilter::pattern_in_scope(const core::LogEntry& entry, bool with_attach
 
 namespace {
 
+// The level and date bounds: what `passes_base` decides from an entry's first line alone. An
+// entry's level is its first line's, and so is its timestamp when that line has one.
+struct StartBounds {
+    std::optional<core::Level> min_level;
+    std::optional<std::string> from_key, until_key;
+
+    bool any() const { return min_level || from_key || until_key; }
+    bool rule_out(const core::LogLine& first) const {
+        if (min_level && first.level && *first.level < *min_level) return true;
+        return (from_key || until_key) && first.timestamp &&
+               !within_dates(*first.timestamp, from_key, until_key);
+    }
+};
+
 // Every entry `verdict` does not rule out holds a --uuid value in one of its columns or lines
 // (term 1) and the fixed string in its message or lines (term 2): the UUID column, the message
-// and the attached lines are all parts of the lines as read.
+// and the attached lines are all parts of the lines as read. Its first line has a level and a
+// date within the bounds.
 class NeedleGate final : public core::EntryGate {
   public:
     NeedleGate(std::shared_ptr<const NeedleMatcher> uuids,
-               std::shared_ptr<const NeedleMatcher> fixed)
-        : uuids_(std::move(uuids)), fixed_(std::move(fixed)) {}
+               std::shared_ptr<const NeedleMatcher> fixed, StartBounds bounds)
+        : uuids_(std::move(uuids)), fixed_(std::move(fixed)), bounds_(std::move(bounds)) {}
 
     std::uint32_t terms() const override { return (uuids_ ? 1u : 0u) | (fixed_ ? 2u : 0u); }
+    bool rules_out_starts() const override { return bounds_.any(); }
+    bool rules_out(const core::LogLine& first) const override { return bounds_.rule_out(first); }
     std::uint32_t found(std::string_view line, std::uint32_t missing) const override {
         std::uint32_t hit = 0;
         if ((missing & 1u) && uuids_->found_in(line)) hit |= 1u;
@@ -213,7 +240,9 @@ class NeedleGate final : public core::EntryGate {
         return hit;
     }
     // The UUIDs when there are any: a UUID is rarer than most fixed strings.
-    std::uint32_t searched_term() const override { return uuids_ ? 1u : 2u; }
+    std::uint32_t searched_term() const override {
+        return uuids_ ? 1u : fixed_ ? 2u : 0u;
+    }
     std::size_t search(std::string_view lines) const override {
         return (uuids_ ? *uuids_ : *fixed_).first_end(lines);
     }
@@ -221,6 +250,7 @@ class NeedleGate final : public core::EntryGate {
   private:
     std::shared_ptr<const NeedleMatcher> uuids_;
     std::shared_ptr<const NeedleMatcher> fixed_;
+    StartBounds bounds_;
 };
 
 // Looks for the --uuid values (kUuidTerm) and the patterns in a line an entry does not keep.
@@ -244,8 +274,10 @@ class UnkeptLineProbe final : public core::EntryGate {
 }  // namespace
 
 std::unique_ptr<core::EntryGate> EntryFilter::gate() const {
-    if (!uuid_needles_ && !patterns_.has_fixed()) return nullptr;
-    return std::make_unique<NeedleGate>(uuid_needles_, patterns_.fixed_needle());
+    StartBounds bounds{min_level_, from_key_, until_key_};
+    if (!uuid_needles_ && !patterns_.has_fixed() && !bounds.any()) return nullptr;
+    return std::make_unique<NeedleGate>(uuid_needles_, patterns_.fixed_needle(),
+                                        std::move(bounds));
 }
 
 std::unique_ptr<core::EntryGate> EntryFilter::probe() const {

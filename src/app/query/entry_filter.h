@@ -74,8 +74,9 @@ class EntryFilter {
 
     // A gate for the stream that feeds `verdict` alone (no context, no session): the terms an
     // entry must hold somewhere in its lines to be anything but no match, which are a --uuid
-    // value and the fixed string. Null when there is no such term. It shares the matchers, so
-    // it may outlive the filter.
+    // value and the fixed string, and the level and date bounds its first line must meet.
+    // Null when there is nothing of these. It shares the matchers, so it may outlive the
+    // filter.
     std::unique_ptr<core::EntryGate> gate() const;
     // The probe for the attached lines an entry does not keep (EntryStream::set_probe): the
     // --uuid values and the patterns, so that `verdict` sees those lines too. Null when there is

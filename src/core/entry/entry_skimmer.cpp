@@ -4,7 +4,9 @@ namespace tessly::core {
 
 bool EntrySkimmer::begin(const EntryGate& gate, std::string_view piece, const LogLine& line,
                          std::uint64_t line_number, bool truncated) {
-    const std::uint32_t missing = gate.terms() & ~gate.found(piece, gate.terms());
+    const bool ruled_out = gate.rules_out_starts() && gate.rules_out(line);
+    const std::uint32_t missing =
+        ruled_out ? kRuledOut : gate.terms() & ~gate.found(piece, gate.terms());
     if (missing == 0) return false;
     gate_ = &gate;
     active_ = true;
@@ -14,7 +16,11 @@ bool EntrySkimmer::begin(const EntryGate& gate, std::string_view piece, const Lo
     if (has_uuid_) uuid_.assign(*line.uuid);
     text_.clear();
     pieces_.clear();
-    keep(piece, truncated);
+    piece_count_ = 0;
+    if (ruled_out)
+        piece_count_ = 1;
+    else
+        keep(piece, truncated);
     return true;
 }
 

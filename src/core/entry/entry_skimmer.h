@@ -20,6 +20,9 @@ namespace tessly::core {
 // The first piece always begins the entry, so building it from the kept pieces needs no state
 // from before. The skimmer decides where the entry ends from its first line alone: an entry
 // that takes in later records (a codec negotiation) must not be skimmed.
+//
+// An entry the gate rules out by its first line is skimmed to its end without keeping
+// anything: only its pieces are counted.
 class EntrySkimmer {
   public:
     // What became of the entry with a piece `take` was given.
@@ -33,6 +36,8 @@ class EntrySkimmer {
     static constexpr std::size_t kSkimLimit = std::size_t{1} << 20;
 
     bool active() const { return active_; }
+    // Whether the skimmed entry is ruled out by its first line: it never completes.
+    bool ruled_out() const { return missing_ == kRuledOut; }
     // The terms none of the skimmed entry's lines held yet.
     std::uint32_t missing() const { return missing_; }
     // The skimmed entry's channel UUID, if its first line has one.
@@ -43,8 +48,8 @@ class EntrySkimmer {
     std::size_t held_bytes() const { return text_.size(); }
 
     // Begins skimming the entry that `piece`, parsed as `line` and read at `line_number`,
-    // begins, unless the piece alone holds every term of `gate`. True when it did; the gate
-    // must outlive the skimming.
+    // begins, unless the piece alone holds every term of `gate` and the gate does not rule
+    // the entry out. True when it did; the gate must outlive the skimming.
     bool begin(const EntryGate& gate, std::string_view piece, const LogLine& line,
                std::uint64_t line_number, bool truncated);
     // The next piece read, parsed as `line`. Skimming stops unless the step is Kept.
@@ -54,7 +59,7 @@ class EntrySkimmer {
 
     // The entry's first line number and its pieces in order, as read.
     std::uint64_t line_number() const { return line_number_; }
-    std::size_t piece_count() const { return pieces_.size(); }
+    std::size_t piece_count() const { return piece_count_; }
     template <typename F>
     void for_each_piece(F&& f) const {
         std::size_t offset = 0;
@@ -65,12 +70,16 @@ class EntrySkimmer {
     }
 
   private:
+    // In `missing_` for an entry ruled out: no gate reports this bit.
+    static constexpr std::uint32_t kRuledOut = 1u << 31;
+
     void keep(std::string_view piece, bool truncated);
 
     const EntryGate* gate_ = nullptr;
     bool active_ = false;
     std::uint32_t missing_ = 0;  // terms none of its lines held yet
     std::uint64_t line_number_ = 0;
+    std::size_t piece_count_ = 0;
     bool has_uuid_ = false;
     std::string uuid_;
     std::string text_;                                    // the pieces back to back
@@ -98,6 +107,10 @@ inline EntrySkimmer::Step EntrySkimmer::take(std::string_view piece, const LogLi
         active_ = false;
         return Step::Ended;
     }
+    if (missing_ == kRuledOut) {
+        ++piece_count_;
+        return Step::Kept;
+    }
     keep(piece, truncated);
     missing_ &= ~gate_->found(piece, missing_);
     if (missing_ == 0 || text_.size() > kSkimLimit) {
@@ -109,6 +122,7 @@ inline EntrySkimmer::Step EntrySkimmer::take(std::string_view piece, const LogLi
 
 inline void EntrySkimmer::keep(std::string_view piece, bool truncated) {
     text_.append(piece);
+    ++piece_count_;
     pieces_.emplace_back(static_cast<std::uint32_t>(piece.size()), truncated);
 }
 

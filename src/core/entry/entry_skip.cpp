@@ -33,13 +33,14 @@ bool codec_continues(const LogLine& line, std::optional<MediaKind> codec,
 }  // namespace
 
 SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start,
-                   RecordSplitter& splitter) {
+                   RecordSplitter& splitter, const EntryGate* ruler) {
     splitter.set_state(start.splitter);
     // The pass up to the last entry start met so far: nothing yet.
     SkipPlan plan;
     plan.splitter = start.splitter;
 
     bool open = start.skimming;
+    bool ruled_out = start.skimming && start.ruled_out;  // the open entry's
     std::optional<std::string_view> uuid = start.uuid;
     std::optional<MediaKind> codec;  // the open entry is a codec negotiation of this media
     std::size_t held = start.held_bytes;
@@ -87,19 +88,23 @@ SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start
             plan.splitter = before;
             plan.last_timestamp = last_timestamp;
         }
+        const bool entry_ruled_out =
+            begins ? ruler != nullptr && ruler->rules_out(parsed) : open && ruled_out;
         held = begins ? line.size() : held + line.size();
         attached = begins ? 0 : attached + 1;
         // An entry this large is left to the stream: it builds a skimmed one past the limit,
-        // and caps the lines it stores.
-        if (!begins && (held > EntrySkimmer::kSkimLimit || attached > kAttachedLines))
+        // and caps the lines it stores. One ruled out is only counted, however large.
+        if (!begins && !entry_ruled_out &&
+            (held > EntrySkimmer::kSkimLimit || attached > kAttachedLines))
             must_see = true;
-        if (must_see || (hit != std::string_view::npos && hit <= end)) {
+        if (must_see || (!entry_ruled_out && hit != std::string_view::npos && hit <= end)) {
             plan.read_one_by_one = lines + 1 - plan.lines;
             return plan;
         }
         if (begins) {
             ++entries;
             open = true;
+            ruled_out = entry_ruled_out;
             uuid = parsed.uuid && !parsed.uuid->empty() ? parsed.uuid : std::nullopt;
             codec = next_codec;
             if (parsed.timestamp) last_timestamp = parsed.timestamp;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/entry/entry_gate.h"
 #include "core/entry/record_splitter.h"
 
 namespace tessly::core {
@@ -13,6 +14,7 @@ namespace tessly::core {
 // entry it skims (one that lacks the searched term so far).
 struct SkipStart {
     bool skimming = false;
+    bool ruled_out = false;                // the skimmed entry is ruled out by its first line
     std::optional<std::string_view> uuid;  // the skimmed entry's channel UUID
     std::size_t held_bytes = 0;            // the bytes of its pieces already held
     RecordSplitter::State splitter;
@@ -35,11 +37,13 @@ struct SkipPlan {
 // that line is wanted. The passed lines make whole entries, each counted, except the first
 // lines when they continue the skimmed entry of `start`, which then ends unwanted.
 //
+// With `ruler`, entries it rules out by their first line are passed whole wherever the hit is.
+//
 // The plan follows the stream's own rules for where an entry begins, codec negotiations that
 // take in later records included. It stops before the entry of the hit line and before any
 // line the stream must see: an orphan or leading blank line, a line holding glued records, or
 // an entry grown past what the stream skims.
 SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start,
-                   RecordSplitter& splitter);
+                   RecordSplitter& splitter, const EntryGate* ruler = nullptr);
 
 }  // namespace tessly::core

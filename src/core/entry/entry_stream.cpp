@@ -40,18 +40,26 @@ bool EntryStream::skip_ahead() {
         attached_limit_.bytes != AttachedLimit{}.bytes)
         return false;
     const std::uint32_t term = gate_->searched_term();
-    if (term == 0 || (skimmer_.active() && (skimmer_.missing() & term) == 0)) return false;
+    if (term == 0 && !gate_->rules_out_starts()) return false;
+    // A skimmed entry that holds the searched term but lacks another may still be wanted.
+    if (skimmer_.active() && !skimmer_.ruled_out() &&
+        (term == 0 || (skimmer_.missing() & term) == 0))
+        return false;
     const LineRun run = source_->buffered_lines();
     if (run.text.empty()) return false;
 
     SkipStart start;
     start.skimming = skimmer_.active();
     if (start.skimming) {
+        start.ruled_out = skimmer_.ruled_out();
         start.uuid = skimmer_.uuid();
         start.held_bytes = skimmer_.held_bytes();
     }
     start.splitter = splitter_.state();
-    const SkipPlan plan = plan_skip(run.text, next_hit(run), start, skip_splitter_);
+    // Without a searched term, any line of an entry not ruled out may be wanted: a hit at 0.
+    const std::size_t hit = term != 0 ? next_hit(run) : 0;
+    const SkipPlan plan = plan_skip(run.text, hit, start, skip_splitter_,
+                                    gate_->rules_out_starts() ? gate_ : nullptr);
     read_one_by_one_ = plan.read_one_by_one;
     if (plan.bytes == 0) return false;
 
