@@ -23,17 +23,44 @@ inline bool digits(const char* p, std::size_t n) {
     return true;
 }
 
-// Finds a byte; long texts go through memchr, short ones through a loop.
-inline std::size_t find_byte(std::string_view text, char c) {
-    if (text.size() > 15) {
-        const void* hit = std::memchr(text.data(), c, text.size());
-        return hit == nullptr ? std::string_view::npos
-                              : static_cast<const char*>(hit) - text.data();
-    }
-    for (std::size_t i = 0; i < text.size(); ++i) {
+// Finds a byte expected within the first `near` bytes: those through a loop (a call to memchr
+// costs more than a short loop), the rest through memchr.
+inline std::size_t find_byte(std::string_view text, char c, std::size_t near = 15) {
+    const std::size_t loop = std::min(text.size(), near);
+    for (std::size_t i = 0; i < loop; ++i) {
         if (text[i] == c) return i;
     }
-    return std::string_view::npos;
+    if (loop == text.size()) return std::string_view::npos;
+    const void* hit = std::memchr(text.data() + loop, c, text.size() - loop);
+    return hit == nullptr ? std::string_view::npos : static_cast<const char*>(hit) - text.data();
+}
+
+// The level column as FreeSWITCH writes it, upper case, without the general lookup; any other
+// spelling goes through parse_level.
+inline std::optional<Level> column_level(std::string_view name) {
+    switch (name.size()) {
+        case 3:
+            if (name == "ERR") return Level::Err;
+            break;
+        case 4:
+            if (name == "INFO") return Level::Info;
+            if (name == "CRIT") return Level::Crit;
+            break;
+        case 5:
+            if (name == "DEBUG") return Level::Debug;
+            if (name == "ALERT") return Level::Alert;
+            break;
+        case 6:
+            if (name == "NOTICE") return Level::Notice;
+            break;
+        case 7:
+            if (name == "WARNING") return Level::Warning;
+            if (name == "CONSOLE") return Level::Console;
+            break;
+        default:
+            return std::nullopt;  // no level name has another length
+    }
+    return parse_level(name);
 }
 
 // The CPU-idle column: digits and dots, then `%` at an index below 7 that is
@@ -72,12 +99,13 @@ void parse_timestamp_tail(std::string_view text, LogLine& out) {
         rest.remove_prefix(std::min(rest.size(), percent + 2));
     }
 
-    const std::size_t close = find_byte(rest, ']');
+    // "[WARNING]" is the longest level column.
+    const std::size_t close = find_byte(rest, ']', 10);
     if (close == std::string_view::npos) {
         out.message = rest;
         return;
     }
-    if (rest[0] == '[' && close >= 2) out.level = parse_level(rest.substr(1, close - 1));
+    if (rest[0] == '[' && close >= 2) out.level = column_level(rest.substr(1, close - 1));
 
     // The byte after `]` is the column blank, skipped unseen.
     if (rest.size() - (close + 1) < 2) {
@@ -85,7 +113,8 @@ void parse_timestamp_tail(std::string_view text, LogLine& out) {
         return;
     }
     const std::string_view tail = rest.substr(close + 2);
-    const std::size_t blank = find_byte(tail, ' ');
+    // The source column, "switch_core_state_machine.c:584", is short.
+    const std::size_t blank = find_byte(tail, ' ', 40);
     if (blank == std::string_view::npos) {
         out.source = tail;
         out.message = {};

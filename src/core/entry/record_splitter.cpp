@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/entry/entry_warning.h"
 #include "core/text/ascii.h"
 
@@ -15,17 +19,37 @@ constexpr std::size_t kUuidAndBlank = 37;
 constexpr std::size_t kTimestampAndBlank = 27;
 constexpr auto npos = std::string_view::npos;
 
-// The first position at or after `from` where a timestamp could start: every timestamp has a
-// "-" four bytes in, so the search jumps from one "-" to the next.
+// The first of `count` positions from `p` where p[i] and p[i + 3] are both "-"; `count` when
+// there is none. Reads up to p[count + 2].
+std::size_t find_dash_pair(const char* p, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // Messages are full of UUIDs, whose dashes are never three apart: looking for both dashes
+    // at once, sixteen positions a step, passes over them without stopping.
+    const __m128i dash = _mm_set1_epi8('-');
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 3));
+        const int mask =
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, dash), _mm_cmpeq_epi8(b, dash)));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i < count; ++i)
+        if (p[i] == '-' && p[i + 3] == '-') return i;
+    return count;
+}
+
+// The first position at or after `from` where a timestamp could start: every timestamp has
+// "-" four and seven bytes in, so the search jumps from one such pair of dashes to the next.
 std::size_t next_timestamp_candidate(std::string_view line, std::size_t from) {
     constexpr std::size_t kTimestampProbe = 31;  // bytes `timestamp_at` needs
     while (from + kTimestampProbe <= line.size()) {
-        const char* begin = line.data() + from + 4;
         const std::size_t span = line.size() - kTimestampProbe + 1 - from;  // positions to try
-        const auto* dash = static_cast<const char*>(std::memchr(begin, '-', span));
-        if (dash == nullptr) return npos;
-        const std::size_t at = static_cast<std::size_t>(dash - line.data()) - 4;
-        if (line[at + 7] == '-' && is_ascii_digit(line[at])) return at;
+        const std::size_t found = find_dash_pair(line.data() + from + 4, span);
+        if (found == span) return npos;
+        const std::size_t at = from + found;
+        if (is_ascii_digit(line[at])) return at;
         from = at + 1;
     }
     return npos;
