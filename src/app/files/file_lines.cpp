@@ -14,11 +14,12 @@
 namespace tessly::app {
 
 FileLines::FileLines(std::unique_ptr<ByteReader> reader, std::string name, Reporting reporting)
-    : reader_(std::move(reader)), name_(name), reporting_(reporting), invalid_utf8_(name) {}
+    : reader_(std::move(reader)), name_(name), reporting_(reporting),
+      invalid_utf8_(std::make_shared<InvalidUtf8Report>(name_)) {}
 
 void FileLines::end_of_input() {
     ended_ = true;
-    if (reporting_ == Reporting::Tell) invalid_utf8_.finish();
+    if (reporting_ == Reporting::Tell && finish_report_) invalid_utf8_->finish();
 }
 
 std::uint64_t FileLines::line_number() {
@@ -48,7 +49,9 @@ Pulled FileLines::pull() {
         return Pulled::end();
     }
     ++line_;
-    if (read.cut && !in_long_line_ && reporting_ == Reporting::Tell) report_long_line(name_, line_);
+    // Numbered from the input's start, as the invalid UTF-8 warnings are, also past a seek.
+    if (read.cut && !in_long_line_ && reporting_ == Reporting::Tell)
+        report_long_line(name_, line_number());
     in_long_line_ = read.cut;
     if (read.valid_utf8) {
         std::string_view text = read.bytes;
@@ -58,7 +61,8 @@ Pulled FileLines::pull() {
     const core::DecodedLine decoded = core::decode_line(read.bytes, storage_, &widenings_);
     if (decoded.decoding.status == core::LineDecoding::Status::Invalid &&
         reporting_ == Reporting::Tell)
-        invalid_utf8_.note(invalid_utf8_.shows_next() ? line_number() : 0, decoded.decoding.offset);
+        invalid_utf8_->note(invalid_utf8_->shows_next() ? line_number() : 0,
+                            decoded.decoding.offset);
     return Pulled::of(decoded.text, widenings_);
 }
 

@@ -51,11 +51,20 @@ class FileLines final : public LogSource {
         count_before_ = std::move(count);
     }
 
+    // Notes the invalid UTF-8 lines in `report`, shared with the reader of another part of the
+    // same input, instead of a report of its own; with `finish_at_end` false the report's
+    // closing count is left to whoever holds it.
+    void share_report(std::shared_ptr<InvalidUtf8Report> report, bool finish_at_end) {
+        invalid_utf8_ = std::move(report);
+        finish_report_ = finish_at_end;
+    }
+
   private:
     std::unique_ptr<ByteReader> reader_;
     std::string name_;  // the path, or "-" for standard input
     Reporting reporting_;
-    InvalidUtf8Report invalid_utf8_;
+    std::shared_ptr<InvalidUtf8Report> invalid_utf8_;
+    bool finish_report_ = true;
     std::uint64_t line_ = 0;  // of the last line handed out, counted from 1
     std::function<std::uint64_t()> count_before_;
     std::uint64_t lines_before_ = 0;

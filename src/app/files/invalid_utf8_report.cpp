@@ -10,6 +10,10 @@ void InvalidUtf8Report::note(std::uint64_t line, std::size_t offset) {
         return;
     }
     ++shown_;
+    if (keeping_) {
+        kept_.emplace_back(line, offset);
+        return;
+    }
     logger("tessly::files")
         ->warn("{}:{}: invalid UTF-8 byte at offset {}, recovered with U+FFFD", name_, line,
                offset);
@@ -22,6 +26,11 @@ void InvalidUtf8Report::finish() {
                    more_ == 1 ? "line" : "lines");
     }
     shown_ = more_ = 0;
+}
+
+void InvalidUtf8Report::take_kept(const InvalidUtf8Report& later) {
+    for (const auto& [line, offset] : later.kept_) note(line, offset);
+    more_ += later.more_;
 }
 
 }  // namespace tessly::app

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tessly::app {
 
@@ -29,10 +31,18 @@ class InvalidUtf8Report {
     // file read again from its start).
     void finish();
 
+    // For the later part of an input read on another thread: notes are kept, not written, to
+    // be handed to the report of the part before it (`take_kept`) once that one is read.
+    void keep_notes() { keeping_ = true; }
+    // Notes, after this report's own, what `later` kept, as if this report had noted it.
+    void take_kept(const InvalidUtf8Report& later);
+
   private:
     std::string name_;
     std::uint64_t shown_ = 0;
     std::uint64_t more_ = 0;
+    bool keeping_ = false;
+    std::vector<std::pair<std::uint64_t, std::size_t>> kept_;  // line, offset
 };
 
 }  // namespace tessly::app

@@ -82,6 +82,8 @@ RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource
     settings.session = args.session;
     settings.unclassified = args.unclassified;
     if (args.stats) {
+        // Only the matches are tallied.
+        settings.skip_unmatchable = !args.session;
         StatsTally stats;
         RunTally tally = scan(stats, std::move(sources), filter, settings);
         tally.field_spans = stats.field_spans();

@@ -1,0 +1,199 @@
+// --stats of a large file in two parts at once against the one scan over it: the same tally and
+// the same warnings in the same order, wherever the invalid UTF-8 lines fall, with a filter, and
+// when the later part has a warning of another kind and is read again.
+
+#include "app/query/split_stats.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/diagnostics.h"
+#include "app/files/byte_reader.h"
+#include "app/files/file_lines.h"
+#include "app/output/stats_tally.h"
+#include "app/query/scan.h"
+#include "app/files/files_test_support.h"
+
+namespace tessly::app {
+namespace {
+
+constexpr SplitStatsLimits kLimits{.min_size = 0, .longest_line = 64 * 1024};
+
+struct Outcome {
+    RunTally tally;
+    std::vector<std::string> warnings;
+};
+
+std::vector<std::string> payloads(const std::vector<DeferredDiagnostic>& logged) {
+    std::vector<std::string> out;
+    for (const auto& d : logged) out.emplace_back(d.record.payload.data(), d.record.payload.size());
+    return out;
+}
+
+Outcome one_scan(const std::filesystem::path& path, const FilterArgs& args) {
+    std::vector<DeferredDiagnostic> logged;
+    Outcome out;
+    {
+        const DeferDiagnostics defer(logged);
+        std::string error;
+        const int fd = open_file(path, error);
+        EXPECT_GE(fd, 0) << error;
+        std::vector<ScanSource> sources;
+        sources.push_back({path.string(), std::make_unique<FileLines>(
+                                              std::make_unique<ByteReader>(
+                                                  std::make_unique<FdInput>(fd, true),
+                                                  ByteReader::kDefaultBuffer, kLimits.longest_line),
+                                              path.string())});
+        StatsTally stats;
+        ScanSettings settings;
+        settings.unclassified = args.unclassified;
+        out.tally = scan(stats, std::move(sources), EntryFilter::build(args), settings);
+        out.tally.field_spans = stats.field_spans();
+    }
+    out.warnings = payloads(logged);
+    return out;
+}
+
+std::optional<Outcome> split_scan(const std::filesystem::path& path, const FilterArgs& args) {
+    std::vector<DeferredDiagnostic> logged;
+    std::optional<RunTally> tally;
+    {
+        const DeferDiagnostics defer(logged);
+        tally = split_stats_scan(path, EntryFilter::build(args), args, kLimits);
+    }
+    if (!tally) return std::nullopt;
+    return Outcome{std::move(*tally), payloads(logged)};
+}
+
+void expect_same(const Outcome& split, const Outcome& one) {
+    EXPECT_EQ(split.tally.seen, one.tally.seen);
+    EXPECT_EQ(split.tally.matched, one.tally.matched);
+    EXPECT_EQ(split.tally.lines_read, one.tally.lines_read);
+    EXPECT_EQ(split.tally.orphan_lines, one.tally.orphan_lines);
+    EXPECT_EQ(split.tally.failed_inputs, one.tally.failed_inputs);
+    EXPECT_EQ(split.tally.unclassified_lines, one.tally.unclassified_lines);
+    const FieldSpanTally &a = split.tally.field_spans, &b = one.tally.field_spans;
+    EXPECT_EQ(a.entries_with_spans, b.entries_with_spans);
+    EXPECT_EQ(a.in_messages, b.in_messages);
+    EXPECT_EQ(a.in_attached, b.in_attached);
+    EXPECT_EQ(a.by_name, b.by_name);
+    EXPECT_EQ(split.warnings, one.warnings);
+}
+
+class SplitStatsTest : public ::testing::Test {
+  protected:
+    // A generated log of `size` with the given share of calls with Latin-1 caller names.
+    std::filesystem::path generate(const std::string& name, const std::string& size,
+                                   const std::string& bad_utf8_rate, int seed) {
+        const auto path = dir_ / name;
+        const std::string cmd = std::string(TESSLY_LOGGEN) + " --out " + path.string() +
+                                " --size " + size + " --seed " + std::to_string(seed) +
+                                " --cut-rate 0.2 --bad-utf8-rate " + bad_utf8_rate +
+                                " >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+        return path;
+    }
+
+    // Both ways over `path`; the file must be split.
+    void compare(const std::filesystem::path& path, const FilterArgs& args) {
+        const auto split = split_scan(path, args);
+        ASSERT_TRUE(split.has_value()) << "no place to cut " << path;
+        expect_same(*split, one_scan(path, args));
+    }
+
+    test::ScratchDir dir_;
+};
+
+TEST_F(SplitStatsTest, TalliesAndWarningsAreTheOneScans) {
+    FilterArgs all;
+    all.stats = true;
+    all.unclassified = true;
+    FilterArgs errors = all;
+    errors.level = "err";
+    FilterArgs text = all;
+    text.fgrep = "sip:";
+    struct Case {
+        std::string rate;  // a few invalid lines, so that the later part's are shown too
+        int seed;
+    };
+    for (const Case& c : {Case{"0", 1}, Case{"0.004", 2}, Case{"0.3", 3}}) {
+        const auto path = generate("gen-" + std::to_string(c.seed) + ".log", "3M", c.rate, c.seed);
+        for (const FilterArgs* args : {&all, &errors, &text}) {
+            SCOPED_TRACE(path.string() + (args->level ? " -l err" : args->fgrep ? " -F" : ""));
+            compare(path, *args);
+        }
+    }
+}
+
+// Invalid lines only after the cut, first fewer than are shown and then more: the later part's
+// notes are numbered from the file's start and shown before the closing count.
+TEST_F(SplitStatsTest, InvalidLinesAfterTheCutAreNumberedAndCounted) {
+    FilterArgs args;
+    args.stats = true;
+    const auto clean = generate("clean.log", "2M", "0", 4);
+    std::ifstream in(clean, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    for (int bad : {2, 9}) {
+        // Latin-1 bytes in the messages of lines in the last quarter.
+        std::string changed = text;
+        std::size_t at = changed.size() * 3 / 4;
+        for (int i = 0; i < bad; ++i) {
+            at = changed.find(" [DEBUG] ", at + 1);
+            ASSERT_NE(at, std::string::npos);
+            changed[at + 3] = '\xe9';
+        }
+        const auto path = dir_ / ("bad-" + std::to_string(bad) + ".log");
+        test::write_file(path, changed);
+        SCOPED_TRACE(path.string());
+        compare(path, args);
+        EXPECT_EQ(one_scan(path, args).warnings.size(), bad <= 5 ? bad : 6u);
+    }
+}
+
+// A line cut for length after the cut: its warning is told where the one scan tells it, which
+// reading the later part again on the scan's thread does.
+TEST_F(SplitStatsTest, AnotherWarningAfterTheCutReadsThePartAgain) {
+    FilterArgs args;
+    args.stats = true;
+    const auto path = generate("long.log", "2M", "0.01", 5);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::string text = whole.str();
+    const std::size_t at = text.find('\n', text.size() * 7 / 8) + 1;
+    text.insert(at, std::string(200 * 1024, 'x') + "\n");
+    test::write_file(path, text);
+    compare(path, args);
+    const auto one = one_scan(path, args);
+    bool long_line = false;
+    for (const auto& w : one.warnings) long_line = long_line || w.find("longer than") != w.npos;
+    EXPECT_TRUE(long_line) << "the long line's warning";
+}
+
+TEST_F(SplitStatsTest, OnlyLargePlainFilesAreSplit) {
+    FilterArgs args;
+    args.stats = true;
+    const auto path = generate("small.log", "1M", "0", 6);
+    EXPECT_FALSE(split_stats_scan(path, EntryFilter::build(args), args).has_value());
+    const auto xz = dir_ / "small.log.xz";
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    test::write_file(xz, test::xz_compress(whole.str()));
+    EXPECT_FALSE(split_stats_scan(xz, EntryFilter::build(args), args, kLimits).has_value());
+    FilterArgs session = args;
+    session.session = true;
+    EXPECT_FALSE(split_stats_scan(path, EntryFilter::build(session), session, kLimits));
+}
+
+}  // namespace
+}  // namespace tessly::app
