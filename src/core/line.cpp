@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/text/ascii.h"
 #include "core/text/char_boundary.h"
 #include "core/text/white_space.h"
@@ -23,15 +27,24 @@ inline bool digits(const char* p, std::size_t n) {
     return true;
 }
 
-// Finds a byte expected within the first `near` bytes: those through a loop (a call to memchr
-// costs more than a short loop), the rest through memchr.
+// Finds a byte expected within the first `near` bytes: those sixteen at a time or through a
+// loop (a call to memchr costs more than a short search), the rest through memchr.
 inline std::size_t find_byte(std::string_view text, char c, std::size_t near = 15) {
     const std::size_t loop = std::min(text.size(), near);
-    for (std::size_t i = 0; i < loop; ++i) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(c);
+    for (; i < loop && i + 16 <= text.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(v, wanted));
+        if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+    }
+#endif
+    for (; i < loop; ++i) {
         if (text[i] == c) return i;
     }
-    if (loop == text.size()) return std::string_view::npos;
-    const void* hit = std::memchr(text.data() + loop, c, text.size() - loop);
+    if (i >= text.size()) return std::string_view::npos;
+    const void* hit = std::memchr(text.data() + i, c, text.size() - i);
     return hit == nullptr ? std::string_view::npos : static_cast<const char*>(hit) - text.data();
 }
 
