@@ -289,8 +289,14 @@ bool ReadAhead::hand_over(std::size_t index, LineBlock block) {
 }
 
 LineBlock ReadAhead::fresh_block() {
-    std::lock_guard lock(mutex_);
-    if (spare_.empty()) return {};
+    std::unique_lock lock(mutex_);
+    if (spare_.empty()) {
+        lock.unlock();
+        // Room for a block's lines and a line more, so that filling it never reallocates.
+        LineBlock block;
+        block.text.reserve(kBlockBytes + kBlockBytes / 4);
+        return block;
+    }
     LineBlock block = std::move(spare_.back());
     spare_.pop_back();
     return block;
