@@ -34,7 +34,7 @@ struct ReadResult {
 // longest line it hands out whole (kLongLine); a longer line comes in pieces.
 class ByteReader {
   public:
-    static constexpr std::size_t kDefaultBuffer = 64 * 1024;
+    static constexpr std::size_t kDefaultBuffer = 128 * 1024;
 
     explicit ByteReader(std::unique_ptr<ByteInput> input, std::size_t buffer = kDefaultBuffer,
                         std::size_t longest_line = kLongLine);
