@@ -140,8 +140,9 @@ void parse_timestamp_tail(std::string_view text, LogLine& out) {
 }  // namespace
 
 bool uuid_at(std::string_view line, std::size_t pos) {
+    // The blank after it and its first dash rule out most places before the full test.
     return pos < line.size() && line.size() - pos > kUuidLength && line[pos + kUuidLength] == ' ' &&
-           uuid_shape_at(line.data() + pos);
+           line[pos + 8] == '-' && uuid_shape_at(line.data() + pos);
 }
 
 bool year_at(std::string_view line, std::size_t pos) {
