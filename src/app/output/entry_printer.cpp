@@ -1,6 +1,5 @@
 #include "app/output/entry_printer.h"
 
-#include <fmt/compile.h>
 #include <fmt/format.h>
 
 #include "app/output/color.h"
@@ -129,7 +128,7 @@ class EntryRenderer {
         const auto level_color = palette_.level_color(entry_.level);
         const std::string_view level = entry_.level ? core::level_name(*entry_.level) : "-";
         if (options_.line_numbers)
-            fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{}L{:>6} "), level_color,
+            fmt::format_to(std::back_inserter(out_), "{}L{:>6} ", level_color,
                            entry_.line_number - first_line_ + 1);
         // The UUID column holds nothing but a UUID's hexadecimal digits and dashes.
         std::string uuid;
@@ -140,8 +139,7 @@ class EntryRenderer {
         std::string time_storage, display_storage, message_storage;
         const std::string display = core::display(entry_.classification, entry_.message);
         const Colored text = palette_.color_uuids(visible(message, message_storage), level_color);
-        // Compiled: this line is written for every entry shown.
-        fmt::format_to(std::back_inserter(out_), FMT_COMPILE("{}{:>15} {:>7}{} {} {}[{}]{} {}{}{}\n"),
+        fmt::format_to(std::back_inserter(out_), "{}{:>15} {:>7}{} {} {}[{}]{} {}{}{}\n",
                        level_color, visible(time_text(entry_.timestamp), time_storage), level,
                        palette_.reset(), uuid, level_color, visible(display, display_storage),
                        palette_.reset(), level_color, text.text(), palette_.reset());
