@@ -86,6 +86,13 @@ void expect_same(const Outcome& split, const Outcome& one) {
     EXPECT_EQ(split.warnings, one.warnings);
 }
 
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    return whole.str();
+}
+
 class SplitStatsTest : public ::testing::Test {
   protected:
     // A generated log of `size` with the given share of calls with Latin-1 caller names.
@@ -137,11 +144,7 @@ TEST_F(SplitStatsTest, TalliesAndWarningsAreTheOneScans) {
 TEST_F(SplitStatsTest, InvalidLinesAfterTheCutAreNumberedAndCounted) {
     FilterArgs args;
     args.stats = true;
-    const auto clean = generate("clean.log", "2M", "0", 4);
-    std::ifstream in(clean, std::ios::binary);
-    std::stringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
+    const std::string text = read_all(generate("clean.log", "2M", "0", 4));
     for (int bad : {2, 9}) {
         // Latin-1 bytes in the messages of lines in the last quarter.
         std::string changed = text;
@@ -149,7 +152,7 @@ TEST_F(SplitStatsTest, InvalidLinesAfterTheCutAreNumberedAndCounted) {
         for (int i = 0; i < bad; ++i) {
             at = changed.find(" [DEBUG] ", at + 1);
             ASSERT_NE(at, std::string::npos);
-            changed[at + 3] = '\xe9';
+            changed[changed.find(' ', at + 9) + 1] = '\xe9';  // the message's first byte
         }
         const auto path = dir_ / ("bad-" + std::to_string(bad) + ".log");
         test::write_file(path, changed);
@@ -165,10 +168,7 @@ TEST_F(SplitStatsTest, AnotherWarningAfterTheCutReadsThePartAgain) {
     FilterArgs args;
     args.stats = true;
     const auto path = generate("long.log", "2M", "0.01", 5);
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream whole;
-    whole << in.rdbuf();
-    std::string text = whole.str();
+    std::string text = read_all(path);
     const std::size_t at = text.find('\n', text.size() * 7 / 8) + 1;
     text.insert(at, std::string(200 * 1024, 'x') + "\n");
     test::write_file(path, text);
@@ -185,10 +185,7 @@ TEST_F(SplitStatsTest, OnlyLargePlainFilesAreSplit) {
     const auto path = generate("small.log", "1M", "0", 6);
     EXPECT_FALSE(split_stats_scan(path, EntryFilter::build(args), args).has_value());
     const auto xz = dir_ / "small.log.xz";
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream whole;
-    whole << in.rdbuf();
-    test::write_file(xz, test::xz_compress(whole.str()));
+    test::write_file(xz, test::xz_compress(read_all(path)));
     EXPECT_FALSE(split_stats_scan(xz, EntryFilter::build(args), args, kLimits).has_value());
     FilterArgs session = args;
     session.session = true;
