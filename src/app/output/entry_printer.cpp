@@ -1,5 +1,7 @@
 #include "app/output/entry_printer.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "app/output/color.h"
@@ -43,6 +45,20 @@ struct MultiLine {
 // timestamp is cut where a character starts.
 std::string_view time_text(std::string_view timestamp) {
     return timestamp.size() > 10 ? core::from_char_boundary(timestamp, 11) : timestamp;
+}
+
+// Appends `text` right-aligned in `width` columns, as fmt's "{:>N}" does. Nearly every column
+// text is ASCII, one column per byte, and is padded here; any other is left to fmt, which
+// counts the columns of its characters.
+void append_right_aligned(std::string& out, std::string_view text, std::size_t width) {
+    const bool ascii = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii) {
+        fmt::format_to(std::back_inserter(out), "{:>{}}", text, width);
+        return;
+    }
+    if (text.size() < width) out.append(width - text.size(), ' ');
+    out += text;
 }
 
 // "Dialplan: sofia/internal/1000@x parsing [...]" splits after the channel
@@ -139,10 +155,25 @@ class EntryRenderer {
         std::string time_storage, display_storage, message_storage;
         const std::string display = core::display(entry_.classification, entry_.message);
         const Colored text = palette_.color_uuids(visible(message, message_storage), level_color);
-        fmt::format_to(std::back_inserter(out_), "{}{:>15} {:>7}{} {} {}[{}]{} {}{}{}\n",
-                       level_color, visible(time_text(entry_.timestamp), time_storage), level,
-                       palette_.reset(), uuid, level_color, visible(display, display_storage),
-                       palette_.reset(), level_color, text.text(), palette_.reset());
+        // Written for every entry shown: appended piece by piece rather than formatted.
+        out_ += level_color;
+        append_right_aligned(out_, visible(time_text(entry_.timestamp), time_storage), 15);
+        out_ += ' ';
+        append_right_aligned(out_, level, 7);
+        out_ += palette_.reset();
+        out_ += ' ';
+        out_ += uuid;
+        out_ += ' ';
+        out_ += level_color;
+        out_ += '[';
+        out_ += visible(display, display_storage);
+        out_ += ']';
+        out_ += palette_.reset();
+        out_ += ' ';
+        out_ += level_color;
+        out_ += text.text();
+        out_ += palette_.reset();
+        out_ += '\n';
     }
 
     void expand_block() {
