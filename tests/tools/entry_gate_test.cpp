@@ -295,13 +295,11 @@ TEST_F(EntryGateTest, RulingOutByLevelKeepsEveryWantedEntryAndCount) {
         bool searched;
         Level level;
     };
-    const std::vector<Case> cases = {{{}, false, Level::Err},
-                                     {{}, false, Level::Info},
-                                     {{}, false, Level::Debug},
-                                     {{needle_}, true, Level::Notice},
-                                     {{"EXECUTE"}, true, Level::Info},
-                                     {{"Codec Compare"}, true, Level::Warning},
-                                     {{"variable_"}, false, Level::Err}};
+    const std::vector<Case> cases = {
+        {{}, false, Level::Err},           {{}, false, Level::Info},
+        {{}, false, Level::Debug},         {{needle_}, true, Level::Notice},
+        {{"EXECUTE"}, true, Level::Info},  {{"Codec Compare"}, true, Level::Warning},
+        {{"variable_"}, false, Level::Err}};
     for (const Case& c : cases) {
         const SubstringGate gate(c.terms, c.searched, c.level);
         for (std::size_t window : {std::size_t{0}, std::size_t{700}, std::size_t{1} << 16}) {

@@ -14,12 +14,16 @@
 namespace tessly::app {
 
 FileLines::FileLines(std::unique_ptr<ByteReader> reader, std::string name, Reporting reporting)
-    : reader_(std::move(reader)), name_(name), reporting_(reporting),
+    : reader_(std::move(reader)),
+      name_(name),
+      reporting_(reporting),
       invalid_utf8_(std::make_shared<InvalidUtf8Report>(name_)) {}
 
-void FileLines::end_of_input() {
+void FileLines::end_of_input(bool failed) {
     ended_ = true;
-    if (reporting_ == Reporting::Tell && finish_report_) invalid_utf8_->finish();
+    // A read error ends the whole input here, so a shared report's count is told now, before
+    // the error, as at the input's end.
+    if (reporting_ == Reporting::Tell && (finish_report_ || failed)) invalid_utf8_->finish();
 }
 
 std::uint64_t FileLines::line_number() {
@@ -34,7 +38,7 @@ Pulled FileLines::pull() {
     if (ended_) return Pulled::end();
     const ReadResult read = reader_->read_line();
     if (!read.ok()) {
-        end_of_input();
+        end_of_input(true);
         if (reporting_ == Reporting::Tell) {
             // An archive refused for the memory it needs was not misread.
             const std::string_view kind =

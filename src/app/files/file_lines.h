@@ -53,7 +53,7 @@ class FileLines final : public LogSource {
 
     // Notes the invalid UTF-8 lines in `report`, shared with the reader of another part of the
     // same input, instead of a report of its own; with `finish_at_end` false the report's
-    // closing count is left to whoever holds it.
+    // closing count is left to whoever holds it, unless a read error ends the input.
     void share_report(std::shared_ptr<InvalidUtf8Report> report, bool finish_at_end) {
         invalid_utf8_ = std::move(report);
         finish_report_ = finish_at_end;
@@ -74,7 +74,7 @@ class FileLines final : public LogSource {
     bool ended_ = false;
     bool failed_ = false;
 
-    void end_of_input();
+    void end_of_input(bool failed = false);
     std::uint64_t line_number();
 };
 

@@ -1,8 +1,8 @@
 #include "app/files/read_ahead.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -126,12 +126,12 @@ class ReadAhead::Taker final : public LogSource {
     bool asked_ = false;
     std::unique_ptr<LogSource> direct_;
     LineBlock block_;
-    std::size_t at_ = 0;         // the byte of the block's text handed out next
-    std::size_t next_ = 0;       // the line of the block handed out next
-    std::uint64_t offset_ = 0;   // bytes of the input handed out before `at_`
-    std::size_t written_ = 0;    // diagnostics of the block written
-    std::size_t widened_ = 0;    // lines with widenings handed out
-    std::size_t stop_ = 0;       // stops of the block passed
+    std::size_t at_ = 0;        // the byte of the block's text handed out next
+    std::size_t next_ = 0;      // the line of the block handed out next
+    std::uint64_t offset_ = 0;  // bytes of the input handed out before `at_`
+    std::size_t written_ = 0;   // diagnostics of the block written
+    std::size_t widened_ = 0;   // lines with widenings handed out
+    std::size_t stop_ = 0;      // stops of the block passed
     bool failed_ = false;
 };
 

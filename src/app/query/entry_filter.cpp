@@ -240,9 +240,7 @@ class NeedleGate final : public core::EntryGate {
         return hit;
     }
     // The UUIDs when there are any: a UUID is rarer than most fixed strings.
-    std::uint32_t searched_term() const override {
-        return uuids_ ? 1u : fixed_ ? 2u : 0u;
-    }
+    std::uint32_t searched_term() const override { return uuids_ ? 1u : fixed_ ? 2u : 0u; }
     std::size_t search(std::string_view lines) const override {
         return (uuids_ ? *uuids_ : *fixed_).first_end(lines);
     }
@@ -276,8 +274,7 @@ class UnkeptLineProbe final : public core::EntryGate {
 std::unique_ptr<core::EntryGate> EntryFilter::gate() const {
     StartBounds bounds{min_level_, from_key_, until_key_};
     if (!uuid_needles_ && !patterns_.has_fixed() && !bounds.any()) return nullptr;
-    return std::make_unique<NeedleGate>(uuid_needles_, patterns_.fixed_needle(),
-                                        std::move(bounds));
+    return std::make_unique<NeedleGate>(uuid_needles_, patterns_.fixed_needle(), std::move(bounds));
 }
 
 std::unique_ptr<core::EntryGate> EntryFilter::probe() const {

@@ -51,8 +51,8 @@ std::optional<std::uint64_t> cut_offset(int fd, std::uint64_t size) {
                        '\0');
     std::size_t got = 0;
     while (got < window.size()) {
-        const ssize_t n = ::pread(fd, window.data() + got, window.size() - got,
-                                  static_cast<off_t>(middle + got));
+        const ssize_t n =
+            ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(middle + got));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         got += static_cast<std::size_t>(n);
@@ -70,8 +70,7 @@ int reopen_at(const std::filesystem::path& path, const struct stat& same, std::u
     Fd fd(open_file(path, error));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_dev != same.st_dev ||
-        st.st_ino != same.st_ino ||
-        ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+        st.st_ino != same.st_ino || ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
         return -1;
     return fd.release();
 }
@@ -177,7 +176,8 @@ std::optional<RunTally> split_stats_scan(const std::filesystem::path& path,
     }
     if (later_error || !later_logged.empty()) {
         ::lseek(again.get(), static_cast<off_t>(*cut), SEEK_SET);
-        std::unique_ptr<FileLines> rest = part_lines(again.release(), name, *cut, std::nullopt, limits);
+        std::unique_ptr<FileLines> rest =
+            part_lines(again.release(), name, *cut, std::nullopt, limits);
         rest->share_report(report, true);
         rest->start_after_lines([lines_before] { return lines_before; });
         add(tally, tally_part(std::move(rest), name, filter, settings), lines_before);

@@ -16,9 +16,9 @@
 #include "app/diagnostics.h"
 #include "app/files/byte_reader.h"
 #include "app/files/file_lines.h"
+#include "app/files/files_test_support.h"
 #include "app/output/stats_tally.h"
 #include "app/query/scan.h"
-#include "app/files/files_test_support.h"
 
 namespace tessly::app {
 namespace {
