@@ -5,11 +5,32 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 namespace tessly::app {
 
 std::string os_error_text(int errnum) {
     return std::system_category().message(errnum);
+}
+
+std::ptrdiff_t pread_full(int fd, char* dst, std::size_t size, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::pread(fd, dst + done, size - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<std::ptrdiff_t>(done);
+}
+
+FdGuard::~FdGuard() {
+    if (fd >= 0) ::close(fd);
+}
+
+int FdGuard::release() {
+    return std::exchange(fd, -1);
 }
 
 FdInput::FdInput(int fd, bool owned, std::uint64_t start, std::optional<std::uint64_t> limit)

@@ -20,6 +20,21 @@ class ByteInput {
 // The text of an errno value, as the operating system words it.
 std::string os_error_text(int errnum);
 
+// Reads exactly `size` bytes at `offset` of `fd` unless the file ends first; the count read,
+// or -1 on a read error. The descriptor's own offset does not move.
+std::ptrdiff_t pread_full(int fd, char* dst, std::size_t size, std::uint64_t offset);
+
+// Closes a descriptor unless ownership was passed on.
+struct FdGuard {
+    explicit FdGuard(int descriptor) : fd(descriptor) {}
+    ~FdGuard();
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    int release();
+
+    int fd;
+};
+
 // Reads a file descriptor from its current offset. An owned descriptor is
 // closed with the object. With a limit, no byte at or past offset
 // `start + limit` is read, where `start` is the offset given here.

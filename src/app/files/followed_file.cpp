@@ -10,23 +10,6 @@
 
 namespace tessly::app {
 
-namespace {
-
-// Reads exactly `n` bytes at `offset` unless the file ends first; the count read, or -1.
-std::ptrdiff_t pread_full(int fd, char* dst, std::size_t n, std::uint64_t offset) {
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(fd, dst + got, n - got, static_cast<off_t>(offset + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
-        got += static_cast<std::size_t>(r);
-    }
-    return static_cast<std::ptrdiff_t>(got);
-}
-
-}  // namespace
-
 FollowedFile::FollowedFile(int fd, std::uint64_t offset) : fd_(fd), position_(offset) {
     struct stat st {};
     if (::fstat(fd_, &st) == 0) {

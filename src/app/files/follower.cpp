@@ -23,15 +23,6 @@ constexpr std::uint64_t kBytesPerTailLine = 1024;
 constexpr std::size_t kFollowBuffer = 64 * 1024;
 constexpr std::size_t kBackScanChunk = 64 * 1024;
 
-// Closes a descriptor unless ownership was passed on.
-struct FdGuard {
-    int fd;
-    ~FdGuard() {
-        if (fd >= 0) ::close(fd);
-    }
-    int release() { return std::exchange(fd, -1); }
-};
-
 bool file_size(int fd, std::uint64_t& size, std::string& error) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) {

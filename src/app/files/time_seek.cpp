@@ -29,18 +29,6 @@ constexpr std::size_t kProbe = 128;
 // cache when it is counted.
 constexpr std::size_t kCountChunk = 128 * 1024;
 
-std::ptrdiff_t pread_full(int fd, char* dst, std::size_t size, std::uint64_t offset) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::pread(fd, dst + done, size - done, static_cast<off_t>(offset + done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<std::ptrdiff_t>(done);
-}
-
 // The date key of a line that opens an entry with its timestamp (a session line, UUID first,
 // or a system line), or nothing.
 std::optional<std::string> stamp_key(std::string_view text) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/diagnostics.h"
+#include "app/files/byte_input.h"
 #include "app/files/byte_reader.h"
 #include "app/files/compression.h"
 #include "app/files/file_lines.h"
@@ -28,36 +29,13 @@ namespace {
 // Bytes around the middle of the file looked through for a place to cut.
 constexpr std::size_t kCutWindow = 1 << 20;
 
-// A descriptor closed with its holder unless handed on.
-class Fd {
-  public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-  private:
-    int fd_;
-};
-
 // Where to cut the plain file `fd` of `size` bytes, or nothing.
 std::optional<std::uint64_t> cut_offset(int fd, std::uint64_t size) {
     const std::uint64_t middle = size / 2;
     std::string window(static_cast<std::size_t>(std::min<std::uint64_t>(kCutWindow, size - middle)),
                        '\0');
-    std::size_t got = 0;
-    while (got < window.size()) {
-        const ssize_t n =
-            ::pread(fd, window.data() + got, window.size() - got, static_cast<off_t>(middle + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    window.resize(got);
+    const std::ptrdiff_t got = pread_full(fd, window.data(), window.size(), middle);
+    window.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     const auto at = core::find_split_point(window);
     if (!at) return std::nullopt;
     return middle + *at;
@@ -67,10 +45,10 @@ std::optional<std::uint64_t> cut_offset(int fd, std::uint64_t size) {
 // that file or it cannot be opened.
 int reopen_at(const std::filesystem::path& path, const struct stat& same, std::uint64_t offset) {
     std::string error;
-    Fd fd(open_file(path, error));
+    FdGuard fd{open_file(path, error)};
     struct stat st {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || st.st_dev != same.st_dev ||
-        st.st_ino != same.st_ino || ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0)
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || st.st_dev != same.st_dev ||
+        st.st_ino != same.st_ino || ::lseek(fd.fd, static_cast<off_t>(offset), SEEK_SET) < 0)
         return -1;
     return fd.release();
 }
@@ -125,17 +103,17 @@ std::optional<RunTally> split_stats_scan(const std::filesystem::path& path,
                                          const SplitStatsLimits& limits) {
     if (args.session || read_ahead_workers(2) == 0) return std::nullopt;
     std::string error;
-    Fd first(open_file(path, error));
+    FdGuard first{open_file(path, error)};
     struct stat st {};
-    if (first.get() < 0 || ::fstat(first.get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+    if (first.fd < 0 || ::fstat(first.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         static_cast<std::uint64_t>(st.st_size) < limits.min_size || compression_named(path) ||
-        compression_at(first.get()) != Compression::None)
+        compression_at(first.fd) != Compression::None)
         return std::nullopt;
-    const auto cut = cut_offset(first.get(), static_cast<std::uint64_t>(st.st_size));
+    const auto cut = cut_offset(first.fd, static_cast<std::uint64_t>(st.st_size));
     if (!cut) return std::nullopt;
-    Fd second(reopen_at(path, st, *cut));
-    Fd again(second.get() < 0 ? -1 : ::dup(second.get()));  // to read the later part here
-    if (second.get() < 0 || again.get() < 0) return std::nullopt;
+    FdGuard second{reopen_at(path, st, *cut)};
+    FdGuard again{second.fd < 0 ? -1 : ::dup(second.fd)};  // to read the later part here
+    if (second.fd < 0 || again.fd < 0) return std::nullopt;
 
     ScanSettings settings;
     settings.unclassified = args.unclassified;
@@ -149,7 +127,7 @@ std::optional<RunTally> split_stats_scan(const std::filesystem::path& path,
     RunTally later;
     std::vector<DeferredDiagnostic> later_logged;
     std::exception_ptr later_error;
-    const int later_fd = second.get();
+    const int later_fd = second.fd;
     std::jthread worker([&, fd = second.release()] {
         const DeferDiagnostics defer(later_logged);
         try {
@@ -163,7 +141,7 @@ std::optional<RunTally> split_stats_scan(const std::filesystem::path& path,
         }
     });
 
-    ::lseek(first.get(), 0, SEEK_SET);
+    ::lseek(first.fd, 0, SEEK_SET);
     std::unique_ptr<FileLines> lines = part_lines(first.release(), name, 0, *cut, limits);
     lines->share_report(report, false);
     RunTally tally = tally_part(std::move(lines), name, filter, settings);
@@ -175,7 +153,7 @@ std::optional<RunTally> split_stats_scan(const std::filesystem::path& path,
         return tally;
     }
     if (later_error || !later_logged.empty()) {
-        ::lseek(again.get(), static_cast<off_t>(*cut), SEEK_SET);
+        ::lseek(again.fd, static_cast<off_t>(*cut), SEEK_SET);
         std::unique_ptr<FileLines> rest =
             part_lines(again.release(), name, *cut, std::nullopt, limits);
         rest->share_report(report, true);

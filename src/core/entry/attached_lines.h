@@ -14,6 +14,7 @@ namespace tessly::core {
 struct AttachedLimit {
     std::uint32_t lines = 100'000;
     std::uint64_t bytes = std::uint64_t{64} << 20;  // with a line feed after each line
+    bool operator==(const AttachedLimit&) const = default;
 };
 
 // The lines attached to an entry, as read: one text buffer holding every line followed by a

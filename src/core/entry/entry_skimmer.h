@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/entry/entry_gate.h"
+#include "core/entry/record_rules.h"
 #include "core/entry/record_splitter.h"
 #include "core/line.h"
 
@@ -92,9 +93,7 @@ inline EntrySkimmer::Step EntrySkimmer::take(std::string_view piece, const LogLi
     bool attaches = false;
     switch (line.kind) {
         case LineKind::UuidPrefixed:
-            // The rule the entry stream follows: FreeSWITCH prefixes each line of a multi-line
-            // record with the channel UUID; an EXECUTE line or another UUID begins a record.
-            attaches = has_uuid_ && uuid_ == *line.uuid && !line.message.starts_with("EXECUTE ");
+            attaches = continues_channel_record(line, uuid());
             break;
         case LineKind::Plain:
         case LineKind::Blank:

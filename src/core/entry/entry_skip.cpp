@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "core/entry/entry_skimmer.h"
+#include "core/entry/record_rules.h"
 #include "core/line.h"
 #include "core/message/classify.h"
 
@@ -18,9 +19,7 @@ constexpr std::size_t kAttachedLines = 10000;
 bool codec_continues(const LogLine& line, std::optional<MediaKind> codec,
                      std::optional<std::string_view> uuid, std::optional<MediaKind>& begun) {
     // Only these records are classified: the others begin an entry of another kind.
-    if (!line.message.starts_with("Audio Codec Compare ") &&
-        !line.message.starts_with("Video Codec Compare "))
-        return false;
+    if (!is_codec_compare(line.message)) return false;
     const MessageKind kind = classify(line.message);
     const auto* negotiation = kind.get<CodecNegotiationPayload>();
     if (negotiation == nullptr) return false;
@@ -67,9 +66,7 @@ SkipPlan plan_skip(std::string_view run, std::size_t hit, const SkipStart& start
         std::optional<MediaKind> next_codec;
         switch (parsed.kind) {
             case LineKind::UuidPrefixed:
-                // The stream's rule: another channel's UUID or an EXECUTE line begins a record.
-                begins = !open || !uuid || *uuid != *parsed.uuid ||
-                         parsed.message.starts_with("EXECUTE ");
+                begins = !continues_channel_record(parsed, open ? uuid : std::nullopt);
                 break;
             case LineKind::Plain:
             case LineKind::Blank:

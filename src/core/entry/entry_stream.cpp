@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/entry/record_rules.h"
 #include "core/message/classify.h"
 #include "core/text/ascii.h"
 
@@ -36,8 +37,7 @@ LogEntry* EntryStream::advance() {
 
 bool EntryStream::skip_ahead() {
     if (read_one_by_one_ > 0 || gate_ == nullptr || entry_ != nullptr || replaying_ ||
-        pending_warning_ || attached_limit_.lines != AttachedLimit{}.lines ||
-        attached_limit_.bytes != AttachedLimit{}.bytes)
+        pending_warning_ || attached_limit_ != AttachedLimit{})
         return false;
     const std::uint32_t term = gate_->searched_term();
     if (term == 0 && !gate_->rules_out_starts()) return false;
@@ -150,10 +150,9 @@ void EntryStream::process_piece(std::string_view piece, const LogLine& line, boo
 
     switch (line.kind) {
         case LineKind::UuidPrefixed:
-            // FreeSWITCH prefixes each line of a multi-line record with the channel UUID; an
-            // EXECUTE line or another channel's UUID begins a record of its own.
-            if (!entry_ || !entry_->uuid || *entry_->uuid != *line.uuid ||
-                line.message.starts_with("EXECUTE ")) {
+            if (!continues_channel_record(line, entry_ && entry_->uuid
+                                                    ? std::optional<std::string_view>(*entry_->uuid)
+                                                    : std::nullopt)) {
                 finish_entry();
                 open_entry(piece, line, truncated, warning_waiting);
             } else if (!passes_over(piece)) {
@@ -229,8 +228,7 @@ void EntryStream::open_entry(std::string_view piece, const LogLine& line, bool t
 // warning that an earlier piece left for this entry.
 bool EntryStream::may_skim(const LogLine& line, bool warning_waiting) const {
     if (gate_ == nullptr || replaying_ || warning_waiting) return false;
-    return !line.message.starts_with("Audio Codec Compare ") &&
-           !line.message.starts_with("Video Codec Compare ");
+    return !is_codec_compare(line.message);
 }
 
 bool EntryStream::skim_piece(std::string_view piece, const LogLine& line, bool truncated) {

@@ -1,18 +1,10 @@
 #include "core/entry/split_point.h"
 
 #include "core/entry/entry_warning.h"
+#include "core/entry/record_rules.h"
 #include "core/line.h"
 
 namespace tessly::core {
-
-namespace {
-
-bool codec_compare(const LogLine& line) {
-    return line.message.starts_with("Audio Codec Compare ") ||
-           line.message.starts_with("Video Codec Compare ");
-}
-
-}  // namespace
 
 std::optional<std::size_t> find_split_point(std::string_view window) {
     std::size_t pos = window.find('\n');
@@ -26,7 +18,7 @@ std::optional<std::size_t> find_split_point(std::string_view window) {
         if (text.ends_with('\r')) text.remove_suffix(1);
         const LogLine line = parse_line(text);
         const bool full = line.kind == LineKind::Full && line.timestamp.has_value();
-        if (full && after_short_full && !codec_compare(line)) return pos;
+        if (full && after_short_full && !is_codec_compare(line.message)) return pos;
         after_short_full = full && lf + 1 - pos < kLogWriteBuffer;
         pos = lf + 1;
     }
