@@ -219,8 +219,16 @@ DeferDiagnostics::~DeferDiagnostics() {
 }
 
 void write_deferred(const DeferredDiagnostic& diagnostic) {
+    if (deferred_here) {  // logged now, it would be deferred again
+        deferred_here->push_back(diagnostic);
+        return;
+    }
     // Every logger comes from `logger` and lives as long as the program.
     static_cast<DeferringLogger*>(diagnostic.logger)->write(diagnostic.record);
+}
+
+std::size_t deferred_so_far() {
+    return deferred_here ? deferred_here->size() : 0;
 }
 
 void hold_diagnostics() {

@@ -54,4 +54,8 @@ class DeferDiagnostics {
 // Writes a deferred diagnostic to its logger's sinks, as if it were logged now.
 void write_deferred(const DeferredDiagnostic& diagnostic);
 
+// How many diagnostics this thread has deferred so far into the list of its innermost
+// DeferDiagnostics; 0 when it defers none.
+std::size_t deferred_so_far();
+
 }  // namespace tessly::app

@@ -6,6 +6,7 @@
 #include "app/query/call_id_channels.h"
 #include "app/query/related_legs.h"
 #include "app/query/scan.h"
+#include "app/query/split_output.h"
 #include "app/query/split_stats.h"
 
 namespace tessly::app {
@@ -23,7 +24,7 @@ void read_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
     const FilterArgs& args = cli.read.filter;
     EntryFilter filter = EntryFilter::build(args);
     std::vector<ScanSource> sources;
-    std::optional<RunTally> split;  // a large file's --stats, tallied in two parts at once
+    std::optional<RunTally> split;  // a large file read in two parts at once
     if (cli.read.file && *cli.read.file == "-") {
         sources.push_back({"-", stdin_lines()});
     } else {
@@ -49,13 +50,13 @@ void read_command(const Cli& cli, OutputSink& out, std::ostream& notes) {
             if (auto error = filter.set_uuids({related.begin(), related.end()}))
                 throw Error(*error);
         }
-        if (args.stats) split = split_stats_scan(path, filter, args);
+        split = args.stats ? split_stats_scan(path, filter, args)
+                           : split_output_scan(path, out, filter, print_options(cli, args), args);
         sources.push_back({path.string(), std::move(opened.value)});
     }
-    const RunTally tally =
-        split ? std::move(*split)
-              : scan_query(out, notes, std::move(sources), filter, print_options(cli, args), args,
-                           {});
+    const RunTally tally = split ? std::move(*split)
+                                 : scan_query(out, notes, std::move(sources), filter,
+                                              print_options(cli, args), args, {});
     report_kept_out(filter, read_scope_label(args), cli.read.related, tally.kept_out, notes);
     finish_summary(tally, args, out, notes);
     if (tally.failed_inputs > 0) throw InputFailed{};

@@ -65,7 +65,9 @@ Pulled FileLines::pull() {
     const core::DecodedLine decoded = core::decode_line(read.bytes, storage_, &widenings_);
     if (decoded.decoding.status == core::LineDecoding::Status::Invalid &&
         reporting_ == Reporting::Tell)
-        invalid_utf8_->note(invalid_utf8_->shows_next() ? line_number() : 0,
+        invalid_utf8_->note(!invalid_utf8_->shows_next()   ? 0
+                            : invalid_utf8_->keeps_notes() ? line_
+                                                           : line_number(),
                             decoded.decoding.offset);
     return Pulled::of(decoded.text, widenings_);
 }

@@ -11,7 +11,7 @@ void InvalidUtf8Report::note(std::uint64_t line, std::size_t offset) {
     }
     ++shown_;
     if (keeping_) {
-        kept_.emplace_back(line, offset);
+        kept_.push_back({deferred_so_far(), line, offset, std::nullopt});
         return;
     }
     logger("tessly::files")
@@ -20,7 +20,9 @@ void InvalidUtf8Report::note(std::uint64_t line, std::size_t offset) {
 }
 
 void InvalidUtf8Report::finish() {
-    if (more_ > 0) {
+    if (keeping_) {
+        kept_.push_back({deferred_so_far(), 0, 0, more_});
+    } else if (more_ > 0) {
         logger("tessly::files")
             ->warn("{}: {} more {} with invalid UTF-8, recovered with U+FFFD", name_, more_,
                    more_ == 1 ? "line" : "lines");
@@ -28,8 +30,24 @@ void InvalidUtf8Report::finish() {
     shown_ = more_ = 0;
 }
 
-void InvalidUtf8Report::take_kept(const InvalidUtf8Report& later) {
-    for (const auto& [line, offset] : later.kept_) note(line, offset);
+void InvalidUtf8Report::take_kept(const InvalidUtf8Report& later,
+                                  std::span<const DeferredDiagnostic> later_logged,
+                                  std::uint64_t lines_before) {
+    std::size_t written = 0;
+    auto write_until = [&](std::size_t place) {
+        for (; written < place && written < later_logged.size(); ++written)
+            write_deferred(later_logged[written]);
+    };
+    for (const Kept& k : later.kept_) {
+        write_until(k.place);
+        if (k.closing_more) {
+            more_ += *k.closing_more;
+            finish();
+        } else {
+            note(lines_before + k.line, k.offset);
+        }
+    }
+    write_until(later_logged.size());
     more_ += later.more_;
 }
 

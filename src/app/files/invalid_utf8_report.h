@@ -2,11 +2,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace tessly::app {
+
+struct DeferredDiagnostic;
 
 // The warnings about the lines of one input that are not valid UTF-8: the
 // first few, each with its line number, then at the input's end one line
@@ -31,18 +35,31 @@ class InvalidUtf8Report {
     // file read again from its start).
     void finish();
 
-    // For the later part of an input read on another thread: notes are kept, not written, to
-    // be handed to the report of the part before it (`take_kept`) once that one is read.
+    // For the later part of an input read on another thread, whose diagnostics are deferred:
+    // notes (and a closing count, at a read error) are kept, not written, with their place
+    // among the thread's deferred diagnostics, to be handed to the report of the part before
+    // it (`take_kept`) once that one is read. Their lines are numbered within the part.
     void keep_notes() { keeping_ = true; }
-    // Notes, after this report's own, what `later` kept, as if this report had noted it.
-    void take_kept(const InvalidUtf8Report& later);
+    bool keeps_notes() const { return keeping_; }
+    // Writes `later_logged`, what the later part's thread deferred, with what `later` kept
+    // noted in between, where it was kept, as if this report had noted it, numbering its lines
+    // on past `lines_before`: the warnings come as one scan over both parts writes them.
+    void take_kept(const InvalidUtf8Report& later, std::span<const DeferredDiagnostic> later_logged,
+                   std::uint64_t lines_before);
 
   private:
+    struct Kept {
+        std::size_t place;  // diagnostics deferred before it
+        std::uint64_t line;
+        std::size_t offset;
+        std::optional<std::uint64_t> closing_more;  // a closing count, of so many more
+    };
+
     std::string name_;
     std::uint64_t shown_ = 0;
     std::uint64_t more_ = 0;
     bool keeping_ = false;
-    std::vector<std::pair<std::uint64_t, std::size_t>> kept_;  // line, offset
+    std::vector<Kept> kept_;
 };
 
 }  // namespace tessly::app

@@ -32,8 +32,9 @@ class OutputSink {
     void finish() noexcept;
 
     bool is_pager() const { return mode_ == Mode::Pager; }
-    // What an in-memory sink holds.
+    // What an in-memory sink holds, and forgetting it.
     std::string_view text() const { return buffer_; }
+    void clear_text() { buffer_.clear(); }
 
   private:
     enum class Mode { Fd, DeferredPager, Pager, Memory };

@@ -87,6 +87,24 @@ std::string summary_json(const RunTally& t, bool unclassified) {
     return out;
 }
 
+void add_tally(RunTally& into, RunTally later, std::uint64_t lines_before) {
+    into.seen += later.seen;
+    into.matched += later.matched;
+    for (std::size_t i = 0; i < into.kept_out.by_reason.size(); ++i)
+        into.kept_out.by_reason[i] += later.kept_out.by_reason[i];
+    into.lines_read += later.lines_read;
+    into.orphan_lines += later.orphan_lines;
+    into.session_count += later.session_count;
+    into.failed_inputs += later.failed_inputs;
+    into.context_shortened = into.context_shortened || later.context_shortened;
+    for (auto& line : later.unclassified_lines) {
+        line.line_number += lines_before;
+        into.unclassified_lines.push_back(std::move(line));
+    }
+    into.seek_starts.insert(into.seek_starts.end(), later.seek_starts.begin(),
+                            later.seek_starts.end());
+}
+
 void finish_summary(const RunTally& tally, const FilterArgs& args, OutputSink& out,
                     std::ostream& notes) {
     if (args.json && args.stats) {

@@ -29,6 +29,11 @@ struct RunTally {
     std::vector<SeekStart> seek_starts;
 };
 
+// Adds to `into` the tally of a scan of what comes after `lines_before` lines of it (another
+// part of a file, the next files): the unclassified lines are numbered on past them. Field
+// spans are the caller's to add.
+void add_tally(RunTally& into, RunTally later, std::uint64_t lines_before);
+
 // The --stats and --unclassified summaries (on standard error).
 void print_summary(const RunTally& tally, bool stats, bool unclassified, std::ostream& notes);
 

@@ -74,6 +74,12 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
     return tally;
 }
 
+std::unique_ptr<ScanSink> query_printer(OutputSink& out, const PrintOptions& options,
+                                        const FilterArgs& args) {
+    if (args.json) return std::make_unique<JsonPrinter>(out, args.session);
+    return entry_output(options, out);
+}
+
 RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource> sources,
                     const EntryFilter& filter, const PrintOptions& options, const FilterArgs& args,
                     ContextWindow context, unsigned read_ahead) {
@@ -95,14 +101,8 @@ RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource
     }
     settings.window = context;
     settings.skip_unmatchable = !args.session && context.empty();
-    RunTally tally;
-    if (args.json) {
-        JsonPrinter printer(out, args.session);
-        tally = scan(printer, std::move(sources), filter, settings);
-    } else {
-        const std::unique_ptr<ScanSink> printer = entry_output(options, out);
-        tally = scan(*printer, std::move(sources), filter, settings);
-    }
+    const std::unique_ptr<ScanSink> printer = query_printer(out, options, args);
+    const RunTally tally = scan(*printer, std::move(sources), filter, settings);
     if (tally.context_shortened)
         notes << "note: context before some matches was shortened: the entries held for -B are "
                  "kept within "

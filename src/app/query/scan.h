@@ -43,6 +43,11 @@ struct ScanSettings {
 RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter& filter,
               const ScanSettings& settings);
 
+// What shows the matches of `search` and `read` on `out`: JSON Lines with --json, else text
+// (`entry_output`).
+std::unique_ptr<ScanSink> query_printer(OutputSink& out, const PrintOptions& options,
+                                        const FilterArgs& args);
+
 // The scan of `search` and `read`: the matches shown (`entry_output`) with `context` around
 // them, or, with --stats, only tallied (the tally's `field_spans`).
 RunTally scan_query(OutputSink& out, std::ostream& notes, std::vector<ScanSource> sources,

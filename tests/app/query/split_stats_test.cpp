@@ -1,6 +1,6 @@
 // --stats of a large file in two parts at once against the one scan over it: the same tally and
-// the same warnings in the same order, wherever the invalid UTF-8 lines fall, with a filter, and
-// when the later part has a warning of another kind and is read again.
+// the same warnings in the same order, wherever the invalid UTF-8 lines and lines cut for length
+// fall, and with a filter.
 
 #include "app/query/split_stats.h"
 
@@ -23,7 +23,7 @@
 namespace tessly::app {
 namespace {
 
-constexpr SplitStatsLimits kLimits{.min_size = 0, .longest_line = 64 * 1024};
+constexpr SplitLimits kLimits{.min_size = 0, .longest_line = 64 * 1024};
 
 struct Outcome {
     RunTally tally;
@@ -162,21 +162,33 @@ TEST_F(SplitStatsTest, InvalidLinesAfterTheCutAreNumberedAndCounted) {
     }
 }
 
-// A line cut for length after the cut: its warning is told where the one scan tells it, which
-// reading the later part again on the scan's thread does.
-TEST_F(SplitStatsTest, AnotherWarningAfterTheCutReadsThePartAgain) {
+// A line cut for length after the cut: its warning is told where the one scan tells it, among
+// the invalid lines'. One before the cut: its pieces count as lines, so the later part's lines
+// are numbered otherwise by the other thread, and the part is read again after the first.
+TEST_F(SplitStatsTest, LongLinesOnEitherSideOfTheCut) {
     FilterArgs args;
     args.stats = true;
-    const auto path = generate("long.log", "2M", "0.01", 5);
-    std::string text = read_all(path);
-    const std::size_t at = text.find('\n', text.size() * 7 / 8) + 1;
-    text.insert(at, std::string(200 * 1024, 'x') + "\n");
-    test::write_file(path, text);
-    compare(path, args);
-    const auto one = one_scan(path, args);
-    bool long_line = false;
-    for (const auto& w : one.warnings) long_line = long_line || w.find("longer than") != w.npos;
-    EXPECT_TRUE(long_line) << "the long line's warning";
+    args.unclassified = true;
+    const auto path = generate("long.log", "2M", "0", 5);
+    const std::string text = read_all(path);
+    for (double share : {0.25, 0.875}) {
+        std::string changed = text;
+        const std::size_t at = changed.find('\n', changed.size() * share) + 1;
+        changed.insert(at, std::string(200 * 1024, 'x') + "\n");
+        // An invalid line on either side of the long one, numbered in its warning.
+        for (double bad : {0.8, 0.95}) {
+            const std::size_t debug = changed.find(" [DEBUG] ", changed.size() * bad);
+            changed[changed.find(' ', debug + 9) + 1] = '\xe9';
+        }
+        const auto with_long = dir_ / ("long-" + std::to_string(share) + ".log");
+        test::write_file(with_long, changed);
+        SCOPED_TRACE(with_long.string());
+        compare(with_long, args);
+        const auto one = one_scan(with_long, args);
+        bool long_line = false;
+        for (const auto& w : one.warnings) long_line = long_line || w.find("longer than") != w.npos;
+        EXPECT_TRUE(long_line) << "the long line's warning";
+    }
 }
 
 TEST_F(SplitStatsTest, OnlyLargePlainFilesAreSplit) {
