@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A search over several files reads the next files on worker threads while it parses the current
-# one. What it prints must not depend on that: each search here runs on one thread
+# one, or, when it shows matches one by one, scans them whole there. What it prints must not
+# depend on that: each search here runs on one thread
 # (TESSLY_THREADS=1) and with one and with three workers, and standard output, standard error
 # (each file's diagnostics once, in file order) and the exit status must be the same bytes.
 source "$(dirname "$0")/lib.sh"
@@ -57,6 +58,7 @@ check needle search -y "${listed[@]}" CHANNEL_DATA -C 1
 check stats search -y "${listed[@]}" --stats --unclassified
 check calls search -y "${listed[@]}" --calls
 check json search -y "${listed[@]}" --json -l err
+check unclassified search -y "${listed[@]}" --fgrep Hangup --unclassified -n
 check listed --dir "$logs" search -y -l err -n
 check from --dir "$logs" search -y --from "2024-03-06 00:00:10" -n -C 1
 
@@ -69,6 +71,11 @@ expect_contains "invalid UTF-8 is told" "$err" "invalid UTF-8"
 expect_contains "the damaged archive is told" "$err" "$damaged"
 expect_contains "the long line is told" "$err" "$long:41"
 expect_eq "a failed input fails the search" 1 "$(cat "$work/levels.1.status")"
+
+# --- a reader that goes away early ends the search at once, with success
+TESSLY_THREADS=4 timeout 60 "$TESSLY" --color never search -y "${listed[@]}" | head -c 1000 \
+    >/dev/null
+expect_eq "a closed pipe ends the search" "0 0" "${PIPESTATUS[*]}"
 
 # --- a worker count that is not a number is refused, naming the value
 TESSLY_THREADS=0 "$TESSLY" --dir "$logs" search -y -l err >/dev/null 2>"$work/zero.err"

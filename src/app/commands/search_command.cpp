@@ -17,6 +17,7 @@
 #include "app/files/read_ahead.h"
 #include "app/files/scan_order.h"
 #include "app/query/call_id_channels.h"
+#include "app/query/per_file_scan.h"
 #include "app/query/prescan.h"
 #include "app/query/related_legs.h"
 #include "app/query/scan.h"
@@ -239,9 +240,13 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes,
     ContextWindow context;
     context.after = s.context ? *s.context : s.after_context;
     context.before = s.context ? *s.context : s.before_context;
-    RunTally tally =
-        scan_query(out, notes, std::move(sources), filter, print_options(cli, s.filter), s.filter,
-                   context, read_ahead_workers(files.size()));
+    const PrintOptions options = print_options(cli, s.filter);
+    const unsigned workers = read_ahead_workers(files.size());
+    std::optional<RunTally> per_file =
+        per_file_scan(out, sources, filter, options, s.filter, context, workers);
+    RunTally tally = per_file ? std::move(*per_file)
+                              : scan_query(out, notes, std::move(sources), filter, options,
+                                           s.filter, context, workers);
     for (const auto& file_starts : starts)
         tally.seek_starts.insert(tally.seek_starts.end(), file_starts->begin(), file_starts->end());
     if (tally.matched == 0) no_match_note(cli, notes);
