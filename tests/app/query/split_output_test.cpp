@@ -90,7 +90,8 @@ struct Way {
 };
 
 std::vector<Way> ways() {
-    Way all{"all -n", {}, {}};
+    Way all{"all -n --unclassified", {}, {}};
+    all.args.unclassified = true;
     all.options.color = false;
     all.options.line_numbers = all.args.line_numbers = true;
     Way errors{"-l err, colour", {}, {}};
@@ -129,6 +130,7 @@ class SplitOutputTest : public ::testing::Test {
             EXPECT_EQ(split->tally.matched, one.tally.matched);
             EXPECT_EQ(split->tally.lines_read, one.tally.lines_read);
             EXPECT_EQ(split->tally.kept_out.by_reason, one.tally.kept_out.by_reason);
+            EXPECT_EQ(split->tally.unclassified_lines, one.tally.unclassified_lines);
         }
     }
 
