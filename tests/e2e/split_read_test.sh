@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# `read` of a plain log of 64 MiB or more reads its two halves on two threads at once and shows
-# the later half's matches after the first half's. What it prints must not depend on that: each
+# `read` (and `search` of one file) of a plain log of 64 MiB or more reads its two halves on two
+# threads at once and shows the later half's matches after the first half's. What it prints must not depend on that: each
 # read here runs on one thread (TESSLY_THREADS=1) and on two, and standard output, standard
 # error and the exit status must be the same bytes.
 source "$(dirname "$0")/lib.sh"
@@ -35,6 +35,8 @@ check numbered read "$log" -l warning -n
 check json read "$log" --json -l err
 check uuid read "$log" -u "$uuid" -n
 check stats read "$log" --stats --unclassified
+check search search -y --file "$log" -l err -n
+check search_stats search -y --file "$log" --stats -l warning
 
 out=$(cat "$work/levels.1.out")
 expect_contains "both days are shown" "$out" "── 2024-03-06"

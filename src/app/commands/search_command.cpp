@@ -21,6 +21,8 @@
 #include "app/query/prescan.h"
 #include "app/query/related_legs.h"
 #include "app/query/scan.h"
+#include "app/query/split_output.h"
+#include "app/query/split_stats.h"
 #include "core/decode.h"
 #include "core/text/unsigned_number.h"
 
@@ -242,9 +244,16 @@ void search_command(const Cli& cli, OutputSink& out, std::ostream& notes,
     context.before = s.context ? *s.context : s.before_context;
     const PrintOptions options = print_options(cli, s.filter);
     const unsigned workers = read_ahead_workers(files.size());
-    std::optional<RunTally> per_file =
-        per_file_scan(out, sources, filter, options, s.filter, context, workers);
-    RunTally tally = per_file ? std::move(*per_file)
+    std::optional<RunTally> parallel;
+    if (files.size() == 1 && !seek && context.empty()) {
+        // One large plain file, read whole: its two halves at once.
+        const std::filesystem::path& path = files.front().path;
+        parallel = s.filter.stats ? split_stats_scan(path, filter, s.filter)
+                                  : split_output_scan(path, out, filter, options, s.filter);
+    } else {
+        parallel = per_file_scan(out, sources, filter, options, s.filter, context, workers);
+    }
+    RunTally tally = parallel ? std::move(*parallel)
                               : scan_query(out, notes, std::move(sources), filter, options,
                                            s.filter, context, workers);
     for (const auto& file_starts : starts)
