@@ -6,20 +6,14 @@
 #include "app/query/split_output.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
-#include "app/files/byte_reader.h"
-#include "app/files/file_lines.h"
 #include "app/files/files_test_support.h"
 #include "app/output/output_sink.h"
-#include "app/query/scan.h"
+#include "app/query/split_test_support.h"
 
 namespace tessly::app {
 namespace {
@@ -32,12 +26,6 @@ struct Shown {
     RunTally tally;
 };
 
-std::vector<std::string> payloads(const std::vector<DeferredDiagnostic>& logged) {
-    std::vector<std::string> out;
-    for (const auto& d : logged) out.emplace_back(d.record.payload.data(), d.record.payload.size());
-    return out;
-}
-
 Shown one_scan(const std::filesystem::path& path, const FilterArgs& args,
                const PrintOptions& options) {
     std::vector<DeferredDiagnostic> logged;
@@ -45,21 +33,14 @@ Shown one_scan(const std::filesystem::path& path, const FilterArgs& args,
     OutputSink out = OutputSink::in_memory();
     {
         const DeferDiagnostics defer(logged);
-        std::string error;
-        const int fd = open_file(path, error);
-        EXPECT_GE(fd, 0) << error;
         std::vector<ScanSource> sources;
-        sources.push_back({path.string(), std::make_unique<FileLines>(
-                                              std::make_unique<ByteReader>(
-                                                  std::make_unique<FdInput>(fd, true),
-                                                  ByteReader::kDefaultBuffer, kLimits.longest_line),
-                                              path.string())});
+        sources.push_back(test::whole_file(path, kLimits.longest_line));
         std::ostringstream notes;
         shown.tally =
             scan_query(out, notes, std::move(sources), EntryFilter::build(args), options, args, {});
     }
     shown.out = std::string(out.text());
-    shown.warnings = payloads(logged);
+    shown.warnings = test::payloads(logged);
     return shown;
 }
 
@@ -73,14 +54,7 @@ std::optional<Shown> split_scan(const std::filesystem::path& path, const FilterA
         tally = split_output_scan(path, out, EntryFilter::build(args), options, args, kLimits);
     }
     if (!tally) return std::nullopt;
-    return Shown{std::string(out.text()), payloads(logged), std::move(*tally)};
-}
-
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream whole;
-    whole << in.rdbuf();
-    return whole.str();
+    return Shown{std::string(out.text()), test::payloads(logged), std::move(*tally)};
 }
 
 struct Way {
@@ -110,10 +84,7 @@ class SplitOutputTest : public ::testing::Test {
   protected:
     std::filesystem::path generate(const std::string& name, const std::string& options) {
         const auto path = dir_ / name;
-        const std::string cmd = std::string(TESSLY_LOGGEN) + " --out " + path.string() +
-                                " --size 2M --cut-rate 0.2 " + options + " >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+        test::generate_log(path, "--size 2M --cut-rate 0.2 " + options);
         return path;
     }
 
@@ -150,7 +121,7 @@ TEST_F(SplitOutputTest, GeneratedLogsShowAsOneScan) {
 // pieces count as lines, so the later part is read again with the numbers one scan gives it;
 // after the cut, its warning comes between the invalid lines' as one scan writes them.
 TEST_F(SplitOutputTest, LongLinesAndInvalidLinesAroundTheCut) {
-    const std::string text = read_all(generate("clean.log", "--seed 3 --bad-utf8-rate 0"));
+    const std::string text = test::read_all(generate("clean.log", "--seed 3 --bad-utf8-rate 0"));
     auto line_start = [&](double share) { return text.find('\n', text.size() * share) + 1; };
     auto latin1_at = [&](std::string& t, double share) {
         const std::size_t at = t.find(" [DEBUG] ", static_cast<std::size_t>(t.size() * share));

@@ -5,20 +5,13 @@
 #include "app/query/split_stats.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/diagnostics.h"
-#include "app/files/byte_reader.h"
-#include "app/files/file_lines.h"
 #include "app/files/files_test_support.h"
 #include "app/output/stats_tally.h"
-#include "app/query/scan.h"
+#include "app/query/split_test_support.h"
 
 namespace tessly::app {
 namespace {
@@ -30,33 +23,20 @@ struct Outcome {
     std::vector<std::string> warnings;
 };
 
-std::vector<std::string> payloads(const std::vector<DeferredDiagnostic>& logged) {
-    std::vector<std::string> out;
-    for (const auto& d : logged) out.emplace_back(d.record.payload.data(), d.record.payload.size());
-    return out;
-}
-
 Outcome one_scan(const std::filesystem::path& path, const FilterArgs& args) {
     std::vector<DeferredDiagnostic> logged;
     Outcome out;
     {
         const DeferDiagnostics defer(logged);
-        std::string error;
-        const int fd = open_file(path, error);
-        EXPECT_GE(fd, 0) << error;
         std::vector<ScanSource> sources;
-        sources.push_back({path.string(), std::make_unique<FileLines>(
-                                              std::make_unique<ByteReader>(
-                                                  std::make_unique<FdInput>(fd, true),
-                                                  ByteReader::kDefaultBuffer, kLimits.longest_line),
-                                              path.string())});
+        sources.push_back(test::whole_file(path, kLimits.longest_line));
         StatsTally stats;
         ScanSettings settings;
         settings.unclassified = args.unclassified;
         out.tally = scan(stats, std::move(sources), EntryFilter::build(args), settings);
         out.tally.field_spans = stats.field_spans();
     }
-    out.warnings = payloads(logged);
+    out.warnings = test::payloads(logged);
     return out;
 }
 
@@ -68,7 +48,7 @@ std::optional<Outcome> split_scan(const std::filesystem::path& path, const Filte
         tally = split_stats_scan(path, EntryFilter::build(args), args, kLimits);
     }
     if (!tally) return std::nullopt;
-    return Outcome{std::move(*tally), payloads(logged)};
+    return Outcome{std::move(*tally), test::payloads(logged)};
 }
 
 void expect_same(const Outcome& split, const Outcome& one) {
@@ -86,25 +66,14 @@ void expect_same(const Outcome& split, const Outcome& one) {
     EXPECT_EQ(split.warnings, one.warnings);
 }
 
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream whole;
-    whole << in.rdbuf();
-    return whole.str();
-}
-
 class SplitStatsTest : public ::testing::Test {
   protected:
     // A generated log of `size` with the given share of calls with Latin-1 caller names.
     std::filesystem::path generate(const std::string& name, const std::string& size,
                                    const std::string& bad_utf8_rate, int seed) {
         const auto path = dir_ / name;
-        const std::string cmd = std::string(TESSLY_LOGGEN) + " --out " + path.string() +
-                                " --size " + size + " --seed " + std::to_string(seed) +
-                                " --cut-rate 0.2 --bad-utf8-rate " + bad_utf8_rate +
-                                " >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
+        test::generate_log(path, "--size " + size + " --seed " + std::to_string(seed) +
+                                     " --cut-rate 0.2 --bad-utf8-rate " + bad_utf8_rate);
         return path;
     }
 
@@ -144,7 +113,7 @@ TEST_F(SplitStatsTest, TalliesAndWarningsAreTheOneScans) {
 TEST_F(SplitStatsTest, InvalidLinesAfterTheCutAreNumberedAndCounted) {
     FilterArgs args;
     args.stats = true;
-    const std::string text = read_all(generate("clean.log", "2M", "0", 4));
+    const std::string text = test::read_all(generate("clean.log", "2M", "0", 4));
     for (int bad : {2, 9}) {
         // Latin-1 bytes in the messages of lines in the last quarter.
         std::string changed = text;
@@ -170,7 +139,7 @@ TEST_F(SplitStatsTest, LongLinesOnEitherSideOfTheCut) {
     args.stats = true;
     args.unclassified = true;
     const auto path = generate("long.log", "2M", "0", 5);
-    const std::string text = read_all(path);
+    const std::string text = test::read_all(path);
     for (double share : {0.25, 0.875}) {
         std::string changed = text;
         const std::size_t at = changed.find('\n', changed.size() * share) + 1;
@@ -197,7 +166,7 @@ TEST_F(SplitStatsTest, OnlyLargePlainFilesAreSplit) {
     const auto path = generate("small.log", "1M", "0", 6);
     EXPECT_FALSE(split_stats_scan(path, EntryFilter::build(args), args).has_value());
     const auto xz = dir_ / "small.log.xz";
-    test::write_file(xz, test::xz_compress(read_all(path)));
+    test::write_file(xz, test::xz_compress(test::read_all(path)));
     EXPECT_FALSE(split_stats_scan(xz, EntryFilter::build(args), args, kLimits).has_value());
     FilterArgs session = args;
     session.session = true;
