@@ -26,9 +26,18 @@ long="$work/long.log"
     tail -n 40 "${files[3]}"
 } >"$long"
 : >"$work/empty.log"
+# Files that start with a line no entry is open for: unclassified, named by file and line.
+{
+    echo "an orphan line"
+    head -n 20 "${files[2]}"
+} >"$work/orphan.log"
+{
+    echo "another orphan"
+    head -n 20 "${files[4]}"
+} >"$work/orphan2.log"
 listed=()
-for f in "${files[0]}" "$damaged" "${files[@]:1:2}" "$long" "$work/empty.log" "${files[@]:3}" \
-    "$logs/freeswitch.log"; do
+for f in "${files[0]}" "$damaged" "${files[@]:1:2}" "$work/orphan.log" "$long" "$work/empty.log" \
+    "${files[@]:3:2}" "$work/orphan2.log" "${files[@]:5}" "$logs/freeswitch.log"; do
     listed+=(--file "$f")
 done
 
@@ -71,6 +80,8 @@ expect_contains "invalid UTF-8 is told" "$err" "invalid UTF-8"
 expect_contains "the damaged archive is told" "$err" "$damaged"
 expect_contains "the long line is told" "$err" "$long:41"
 expect_eq "a failed input fails the search" 1 "$(cat "$work/levels.1.status")"
+expect_contains "unclassified lines name their file" "$(cat "$work/unclassified.1.err")" \
+    "$work/orphan2.log:L1: OrphanContinuation | another orphan"
 
 # --- a reader that goes away early ends the search at once, with success
 TESSLY_THREADS=4 timeout 60 "$TESSLY" --color never search -y "${listed[@]}" | head -c 1000 \

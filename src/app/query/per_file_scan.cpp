@@ -18,7 +18,8 @@ constexpr std::size_t kHeldBytes = std::size_t{8} << 20;
 
 // One file of the scan, and what a worker made of it.
 struct FileJob {
-    ScanSource source;
+    std::string name;
+    ScanSource source;  // the scanner's
     std::unique_ptr<HeldOutput> held;
     RunTally tally;
     std::vector<DeferredDiagnostic> logged;
@@ -76,6 +77,12 @@ RunTally scan_one(ScanSink& sink, ScanSource source, const EntryFilter& filter,
     return scan(sink, std::move(one), filter, settings);
 }
 
+// Adds the tally of the file `name`, whose unclassified lines are its own, to the scan's.
+void add_file(RunTally& into, RunTally file, const std::string& name) {
+    for (UnclassifiedAt& at : file.unclassified_lines) at.file = name;
+    add_tally(into, std::move(file), 0);
+}
+
 // Stops the workers and lets go of every held output on the way out, so that the threads can
 // be joined whatever happened.
 struct StopOnExit {
@@ -106,6 +113,7 @@ std::optional<RunTally> per_file_scan(OutputSink& out, std::vector<ScanSource>& 
     settings.skip_unmatchable = true;  // only the matches are shown
     std::vector<FileJob> jobs(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
+        jobs[i].name = sources[i].name;
         jobs[i].source = std::move(sources[i]);
         // Each file numbers its own lines from 1. A file's turn comes soon after a worker
         // took it: little is held.
@@ -144,8 +152,7 @@ std::optional<RunTally> per_file_scan(OutputSink& out, std::vector<ScanSource>& 
         if (here) {
             job.held.reset();
             SeamSink shown(*printer, seam);
-            add_tally(tally, scan_one(shown, std::move(job.source), filter, settings),
-                      tally.lines_read);
+            add_file(tally, scan_one(shown, std::move(job.source), filter, settings), job.name);
             if (shown.closed()) return tally;
             continue;
         }
@@ -155,7 +162,7 @@ std::optional<RunTally> per_file_scan(OutputSink& out, std::vector<ScanSource>& 
         job.held.reset();
         for (const DeferredDiagnostic& d : job.logged) write_deferred(d);
         if (job.error) std::rethrow_exception(job.error);
-        add_tally(tally, std::move(job.tally), tally.lines_read);
+        add_file(tally, std::move(job.tally), job.name);
     }
     end_output(*printer);
     return tally;

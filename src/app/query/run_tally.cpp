@@ -34,8 +34,10 @@ void print_summary(const RunTally& t, bool stats, bool unclassified, std::ostrea
     }
     if (unclassified && !t.unclassified_lines.empty()) {
         out += "\nunclassified lines:\n";
-        for (const auto& u : t.unclassified_lines) {
-            out += fmt::format("  L{}: {}", u.line_number, core::unclassified_kind_name(u.kind));
+        for (const auto& [file, u] : t.unclassified_lines) {
+            out += "  ";
+            if (!file.empty()) out += core::escape_control_chars(file) + ':';
+            out += fmt::format("L{}: {}", u.line_number, core::unclassified_kind_name(u.kind));
             if (!u.text.empty())
                 out += fmt::format(
                     " | {}", core::escape_control_chars(core::cut_at_char_boundary(u.text, 100)));
@@ -74,12 +76,14 @@ std::string summary_json(const RunTally& t, bool unclassified) {
     json.end_object().end_object();
     if (unclassified) {
         json.key("unclassified_lines").begin_array();
-        for (const auto& u : t.unclassified_lines)
-            json.begin_object()
-                .member("line", u.line_number)
+        for (const auto& [file, u] : t.unclassified_lines) {
+            json.begin_object();
+            if (!file.empty()) json.member("file", file);
+            json.member("line", u.line_number)
                 .member("kind", core::unclassified_kind_name(u.kind))
                 .member("text", u.text)
                 .end_object();
+        }
         json.end_array();
     }
     json.end_object();
@@ -97,9 +101,9 @@ void add_tally(RunTally& into, RunTally later, std::uint64_t lines_before) {
     into.session_count += later.session_count;
     into.failed_inputs += later.failed_inputs;
     into.context_shortened = into.context_shortened || later.context_shortened;
-    for (auto& line : later.unclassified_lines) {
-        line.line_number += lines_before;
-        into.unclassified_lines.push_back(std::move(line));
+    for (auto& at : later.unclassified_lines) {
+        at.line.line_number += lines_before;
+        into.unclassified_lines.push_back(std::move(at));
     }
     into.seek_starts.insert(into.seek_starts.end(), later.seek_starts.begin(),
                             later.seek_starts.end());

@@ -14,6 +14,14 @@
 namespace tessly::app {
 
 // The outcome of one scan, for the end-of-run notes and summaries.
+// A line that could not be put into an entry the normal way (--unclassified), numbered in its
+// file; `file` names the file when the scan read several.
+struct UnclassifiedAt {
+    std::string file;
+    core::UnclassifiedLine line;
+    bool operator==(const UnclassifiedAt&) const = default;
+};
+
 struct RunTally {
     std::uint64_t seen = 0;
     std::uint64_t matched = 0;
@@ -24,14 +32,14 @@ struct RunTally {
     std::uint64_t session_count = 0;
     std::size_t failed_inputs = 0;   // inputs that could not be opened or read to their end
     bool context_shortened = false;  // some -B context was let go to bound its memory
-    std::vector<core::UnclassifiedLine> unclassified_lines;
+    std::vector<UnclassifiedAt> unclassified_lines;
     // Files a time seek entered past their start: entries before are not counted.
     std::vector<SeekStart> seek_starts;
 };
 
-// Adds to `into` the tally of a scan of what comes after `lines_before` lines of it (another
-// part of a file, the next files): the unclassified lines are numbered on past them. Field
-// spans are the caller's to add.
+// Adds to `into` the tally of a scan of what comes after it: the later part of a file, whose
+// unclassified lines are numbered on past its first part's `lines_before`, or the next files
+// (`lines_before` 0). Field spans are the caller's to add.
 void add_tally(RunTally& into, RunTally later, std::uint64_t lines_before);
 
 // The --stats and --unclassified summaries (on standard error).

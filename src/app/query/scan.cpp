@@ -12,8 +12,30 @@
 
 namespace tessly::app {
 
+namespace {
+
+// The stream's unclassified lines, numbered in their files, which are named when there are
+// several.
+std::vector<UnclassifiedAt> unclassified_at(const core::EntryStream& stream,
+                                            const core::SourceBoundaries& boundaries,
+                                            bool several) {
+    std::vector<UnclassifiedAt> out;
+    for (const core::UnclassifiedLine& line : stream.unclassified_lines()) {
+        UnclassifiedAt& at = out.emplace_back(UnclassifiedAt{{}, line});
+        if (!several) continue;
+        if (const auto source = core::source_of(boundaries, line.line_number)) {
+            at.file = source->name;
+            at.line.line_number -= boundaries.first_lines[source->index] - 1;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter& filter,
               const ScanSettings& settings) {
+    const bool several_inputs = sources.size() >= 2;
     // Declared before the stream that takes its lines, so it outlives them.
     std::optional<ReadAhead> ahead;
     if (settings.read_ahead > 0 && sources.size() >= 2) {
@@ -70,7 +92,8 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
     tally.orphan_lines = stream.counters().orphan_lines;
     tally.session_count = tracker ? tracker->session_count() : 0;
     tally.failed_inputs = inputs.failed_sources();
-    if (settings.unclassified) tally.unclassified_lines = stream.unclassified_lines();
+    if (settings.unclassified)
+        tally.unclassified_lines = unclassified_at(stream, *boundaries, several_inputs);
     return tally;
 }
 
