@@ -26,7 +26,7 @@ void SeamSink::matched(const core::LogEntry& entry, const core::SessionView* vie
 }
 
 void SeamSink::file_changed(std::string_view name, std::uint64_t first_line) {
-    if (seam_.file_changed()) guard([&] { out_.file_changed(name, first_line); });
+    if (seam_.file_changed(name)) guard([&] { out_.file_changed(name, first_line); });
 }
 
 void SeamSink::date_changed(std::string_view date) {
@@ -135,7 +135,7 @@ HeldWritten write_held(HeldOutput& held, OutputSink& out, Seam& seam,
             std::size_t at = 0;
             for (const HeldHeader& h : headers) {
                 out.write(all.substr(at, h.start - at));
-                const bool told = h.kind == HeldHeader::Kind::File ? seam.file_changed()
+                const bool told = h.kind == HeldHeader::Kind::File ? seam.file_changed(h.key)
                                                                    : seam.date_changed(h.key);
                 if (told) out.write(all.substr(h.start, h.end - h.start));
                 at = h.end;

@@ -18,25 +18,22 @@
 namespace tessly::app {
 
 // Where the scans of two stretches of input meet (two parts of a file, two files), each scan
-// starting afresh: one scan over both tells the file's name only before the first match of a
-// file, and a day only when it is not the day of the last match shown.
+// starting afresh: one scan over both tells a file change only when the last match shown came
+// from another file, and a date change only when it was of another day.
 class Seam {
   public:
-    Seam() = default;
-
-    // Whether one scan tells this file change.
-    bool file_changed() { return !std::exchange(file_shown_, true); }
-    // Another file: its first match is told with its name.
-    void next_file() { file_shown_ = false; }
-    // Whether one scan tells this date change.
-    bool date_changed(std::string_view date) {
-        const bool told = last_date_ != date;
-        last_date_.emplace(date);
-        return told;
-    }
+    // Whether one scan tells these changes.
+    bool file_changed(std::string_view name) { return told(last_file_, name); }
+    bool date_changed(std::string_view date) { return told(last_date_, date); }
 
   private:
-    bool file_shown_ = false;
+    static bool told(std::optional<std::string>& last, std::string_view now) {
+        if (last == now) return false;
+        last.emplace(now);
+        return true;
+    }
+
+    std::optional<std::string> last_file_;
     std::optional<std::string> last_date_;
 };
 

@@ -147,7 +147,6 @@ std::optional<RunTally> per_file_scan(OutputSink& out, std::vector<ScanSource>& 
     Seam seam;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         FileJob& job = jobs[i];
-        seam.next_file();
         if (i > 0) here = claims.scan_here(i);
         if (here) {
             job.held.reset();

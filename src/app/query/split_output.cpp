@@ -37,9 +37,15 @@ std::optional<RunTally> split_output_scan(const std::filesystem::path& path, Out
         held.cancel();
         return parts->drop_later(std::move(first));
     }
-    // Before the later part's first byte: did it number lines as one scan does?
-    const HeldWritten written =
-        write_held(held, out, seam, [&] { return !parts->later_misnumbered(first); });
+    // Before the later part's first byte (or once it ended, when it showed nothing): did it
+    // number lines as one scan does?
+    bool asked = false;
+    HeldWritten written = write_held(held, out, seam, [&] {
+        asked = true;
+        return !parts->later_misnumbered(first);
+    });
+    if (written == HeldWritten::All && !asked && parts->later_misnumbered(first))
+        written = HeldWritten::Refused;
     if (written == HeldWritten::All) {
         end_output(*printer);
         return parts->finish(std::move(first));
