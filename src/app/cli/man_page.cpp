@@ -370,10 +370,11 @@ void environment(Page& page) {
                "that is not a byte count ends the search with status 2.");
     page.entry("TESSLY_CONFIG", "The configuration file of monitor when --config is not given.");
     page.entry("TESSLY_THREADS",
-               "How many processors search and read --stats may use, 1 or more; default all. "
-               "The files after the one being scanned are read and decompressed ahead on the "
-               "others, and read --stats tallies the two halves of a large plain file at once; "
-               "1 reads everything on one thread. Another value ends the command with status 2.");
+               "How many processors search and read may use, 1 or more; default all. The "
+               "files after the one being shown are scanned (or, with context, sessions or "
+               "--calls, read and decompressed) ahead on the others, and a plain file of 64 MiB "
+               "or more read whole has its two halves scanned at once; 1 reads everything on "
+               "one thread. Another value ends the command with status 2.");
     page.entry("XDG_CONFIG_HOME, HOME",
                "Where monitor looks for its configuration file (see FILES).");
     page.entry("TESSLY_LOG",
