@@ -1,11 +1,13 @@
 #include "app/query/per_file_scan.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "app/diagnostics.h"
 #include "app/query/held_output.h"
