@@ -2,6 +2,13 @@
 
 namespace tessly::app {
 
+void FieldSpanTally::add(const FieldSpanTally& other) {
+    entries_with_spans += other.entries_with_spans;
+    in_messages += other.in_messages;
+    in_attached += other.in_attached;
+    for (const auto& [name, count] : other.by_name) by_name[name] += count;
+}
+
 void StatsTally::matched(const core::LogEntry& entry, const core::SessionView*) {
     span_buffer_.clear();
     core::collect_entry_spans(entry, span_buffer_, span_memo_);

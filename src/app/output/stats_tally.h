@@ -19,6 +19,8 @@ struct FieldSpanTally {
     std::uint64_t in_attached = 0;
     std::map<std::string, std::uint64_t, std::less<>> by_name;
     std::uint64_t total() const { return in_messages + in_attached; }
+    // Adds the spans of another stretch of the input.
+    void add(const FieldSpanTally& other);
 };
 
 // The sink of a --stats scan: shows nothing, and counts the field spans of every match.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/diagnostics.h"
+#include "app/output/stats_tally.h"
 #include "app/query/held_output.h"
 
 namespace tessly::app {
@@ -18,11 +19,13 @@ namespace {
 
 constexpr std::size_t kHeldBytes = std::size_t{8} << 20;
 
-// One file of the scan, and what a worker made of it.
+// One file of the scan, and what a worker made of it: its matches shown in held output, or,
+// with --stats, tallied.
 struct FileJob {
     std::string name;
     ScanSource source;  // the scanner's
     std::unique_ptr<HeldOutput> held;
+    std::unique_ptr<StatsTally> stats;
     RunTally tally;
     std::vector<DeferredDiagnostic> logged;
     std::exception_ptr error;
@@ -33,7 +36,8 @@ struct FileJob {
 // writing out of held output, so that while it writes and scans, the workers scan too.
 class Claims {
   public:
-    Claims(std::size_t files, unsigned workers) : files_(files), workers_(workers) {}
+    Claims(std::size_t files, unsigned workers)
+        : files_(files), workers_(workers), done_(files, false) {}
 
     // The scan's thread is at file `i`: whether it scans it itself.
     bool scan_here(std::size_t i) {
@@ -60,6 +64,16 @@ class Claims {
         stopped_ = true;
         changed_.notify_all();
     }
+    // A worker is done with file `i`, and waiting for that.
+    void finished(std::size_t i) {
+        const std::lock_guard lock(mutex_);
+        done_[i] = true;
+        changed_.notify_all();
+    }
+    void wait_finished(std::size_t i) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return static_cast<bool>(done_[i]); });
+    }
 
   private:
     std::mutex mutex_;
@@ -70,6 +84,7 @@ class Claims {
     std::size_t at_ = 0;    // the file the scan's thread is at
     bool writing_held_ = false;
     bool stopped_ = false;
+    std::vector<char> done_;  // by file
 };
 
 RunTally scan_one(ScanSink& sink, ScanSource source, const EntryFilter& filter,
@@ -103,20 +118,23 @@ std::optional<RunTally> per_file_scan(OutputSink& out, std::vector<ScanSource>& 
                                       const EntryFilter& filter, const PrintOptions& options,
                                       const FilterArgs& args, ContextWindow context,
                                       unsigned workers) {
-    if (workers == 0 || sources.size() < 2 || !context.empty() || args.session || args.calls ||
-        args.stats)
+    if (workers == 0 || sources.size() < 2 || !context.empty() || args.session || args.calls)
         return std::nullopt;
-    const std::unique_ptr<ScanSink> printer = query_printer(out, options, args);
-    const SinkNeeds needs = printer->needs();
-    if (needs.every_entry || needs.sessions) return std::nullopt;
+    const std::unique_ptr<ScanSink> printer =
+        args.stats ? nullptr : query_printer(out, options, args);
+    if (printer && (printer->needs().every_entry || printer->needs().sessions)) return std::nullopt;
 
     ScanSettings settings;
     settings.unclassified = args.unclassified;
-    settings.skip_unmatchable = true;  // only the matches are shown
+    settings.skip_unmatchable = true;  // only the matches are shown or tallied
     std::vector<FileJob> jobs(sources.size());
     for (std::size_t i = 0; i < sources.size(); ++i) {
         jobs[i].name = sources[i].name;
         jobs[i].source = std::move(sources[i]);
+        if (args.stats) {
+            jobs[i].stats = std::make_unique<StatsTally>();
+            continue;
+        }
         // Each file numbers its own lines from 1. A file's turn comes soon after a worker
         // took it: little is held.
         jobs[i].held = std::make_unique<HeldOutput>(
@@ -135,12 +153,14 @@ std::optional<RunTally> per_file_scan(OutputSink& out, std::vector<ScanSource>& 
                 {
                     const DeferDiagnostics defer(job.logged);
                     try {
-                        job.tally = scan_one(*job.held, std::move(job.source), filter, settings);
+                        ScanSink& sink = job.held ? static_cast<ScanSink&>(*job.held) : *job.stats;
+                        job.tally = scan_one(sink, std::move(job.source), filter, settings);
                     } catch (...) {
                         job.error = std::current_exception();
                     }
                 }
-                job.held->close();
+                if (job.held) job.held->close();
+                claims.finished(*i);
             }
         });
     }
@@ -150,6 +170,12 @@ std::optional<RunTally> per_file_scan(OutputSink& out, std::vector<ScanSource>& 
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         FileJob& job = jobs[i];
         if (i > 0) here = claims.scan_here(i);
+        if (here && job.stats) {
+            add_file(tally, scan_one(*job.stats, std::move(job.source), filter, settings),
+                     job.name);
+            tally.field_spans.add(job.stats->field_spans());
+            continue;
+        }
         if (here) {
             job.held.reset();
             SeamSink shown(*printer, seam);
@@ -158,14 +184,15 @@ std::optional<RunTally> per_file_scan(OutputSink& out, std::vector<ScanSource>& 
             continue;
         }
         // A closed output leaves the worker to stop on its own.
-        if (write_held(*job.held, out, seam) == HeldWritten::Closed) return tally;
-        // All was written: the worker has let go of the job, its scan has ended.
+        if (job.held && write_held(*job.held, out, seam) == HeldWritten::Closed) return tally;
+        claims.wait_finished(i);
         job.held.reset();
         for (const DeferredDiagnostic& d : job.logged) write_deferred(d);
         if (job.error) std::rethrow_exception(job.error);
         add_file(tally, std::move(job.tally), job.name);
+        if (job.stats) tally.field_spans.add(job.stats->field_spans());
     }
-    end_output(*printer);
+    if (printer) end_output(*printer);
     return tally;
 }
 

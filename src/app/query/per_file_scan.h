@@ -15,15 +15,14 @@ namespace tessly::app {
 class OutputSink;
 
 // The matches of a search over several files, each file scanned on its own: no entry spans two
-// files, and each match is shown on its own, so worker threads scan the files after the one
-// being shown, ahead of their turn, whole (decompressing, parsing, filtering and showing in
-// memory), while the scan's thread scans the others and writes each file's output, then its
-// diagnostics, in file order. The output is byte for byte one scan's: the date headers are
-// settled where the files meet and the tallies added up.
+// files, and each match is shown (or tallied, with --stats) on its own, so worker threads scan
+// the files after the one being shown, ahead of their turn, whole (decompressing, parsing,
+// filtering and showing in memory), while the scan's thread scans the others and writes each
+// file's output, then its diagnostics, in file order. The output is byte for byte one scan's:
+// the file and date headers are settled where the files meet and the tallies added up.
 //
 // Nothing, with `sources` untouched, when there are no `workers`, fewer than two sources, or the
-// output needs more than the matches one by one: context (-A, -B), sessions tracked, --calls,
-// --stats.
+// output needs more than the matches one by one: context (-A, -B), sessions tracked, --calls.
 std::optional<RunTally> per_file_scan(OutputSink& out, std::vector<ScanSource>& sources,
                                       const EntryFilter& filter, const PrintOptions& options,
                                       const FilterArgs& args, ContextWindow context,

@@ -4,17 +4,6 @@
 
 namespace tessly::app {
 
-namespace {
-
-void add_spans(FieldSpanTally& into, const FieldSpanTally& part) {
-    into.entries_with_spans += part.entries_with_spans;
-    into.in_messages += part.in_messages;
-    into.in_attached += part.in_attached;
-    for (const auto& [name, count] : part.by_name) into.by_name[name] += count;
-}
-
-}  // namespace
-
 std::optional<RunTally> split_stats_scan(const std::filesystem::path& path,
                                          const EntryFilter& filter, const FilterArgs& args,
                                          const SplitLimits& limits) {
@@ -42,7 +31,7 @@ std::optional<RunTally> split_stats_scan(const std::filesystem::path& path,
     }
     RunTally tally = parts->finish(std::move(first));
     tally.field_spans = first_stats.field_spans();
-    add_spans(tally.field_spans, later_stats.field_spans());
+    tally.field_spans.add(later_stats.field_spans());
     return tally;
 }
 
