@@ -87,13 +87,6 @@ class Claims {
     std::vector<char> done_;  // by file
 };
 
-RunTally scan_one(ScanSink& sink, ScanSource source, const EntryFilter& filter,
-                  const ScanSettings& settings) {
-    std::vector<ScanSource> one;
-    one.push_back(std::move(source));
-    return scan(sink, std::move(one), filter, settings);
-}
-
 // Adds the tally of the file `name`, whose unclassified lines are its own, to the scan's.
 void add_file(RunTally& into, RunTally file, const std::string& name) {
     for (UnclassifiedAt& at : file.unclassified_lines) at.file = name;

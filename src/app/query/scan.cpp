@@ -97,6 +97,13 @@ RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter
     return tally;
 }
 
+RunTally scan_one(ScanSink& sink, ScanSource source, const EntryFilter& filter,
+                  const ScanSettings& settings) {
+    std::vector<ScanSource> one;
+    one.push_back(std::move(source));
+    return scan(sink, std::move(one), filter, settings);
+}
+
 std::unique_ptr<ScanSink> query_printer(OutputSink& out, const PrintOptions& options,
                                         const FilterArgs& args) {
     if (args.json) return std::make_unique<JsonPrinter>(out, args.session);

@@ -43,6 +43,10 @@ struct ScanSettings {
 RunTally scan(ScanSink& sink, std::vector<ScanSource> sources, const EntryFilter& filter,
               const ScanSettings& settings);
 
+// `scan` of one source.
+RunTally scan_one(ScanSink& sink, ScanSource source, const EntryFilter& filter,
+                  const ScanSettings& settings);
+
 // What shows the matches of `search` and `read` on `out`: JSON Lines with --json, else text
 // (`entry_output`).
 std::unique_ptr<ScanSink> query_printer(OutputSink& out, const PrintOptions& options,

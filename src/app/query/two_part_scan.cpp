@@ -58,13 +58,6 @@ std::unique_ptr<FileLines> part_lines(int fd, const std::string& name, std::uint
         name);
 }
 
-RunTally scan_part(ScanSink& sink, std::unique_ptr<FileLines> lines, const std::string& name,
-                   const EntryFilter& filter, const ScanSettings& settings) {
-    std::vector<ScanSource> sources;
-    sources.push_back({name, std::move(lines)});
-    return scan(sink, std::move(sources), filter, settings);
-}
-
 }  // namespace
 
 std::unique_ptr<TwoPartScan> TwoPartScan::open(const std::filesystem::path& path,
@@ -112,7 +105,7 @@ void TwoPartScan::start_later(ScanSink& sink, const EntryFilter& filter,
                     part_lines(later_reads_, name_, cut_, std::nullopt, limits_);
                 lines->share_report(later_report_, false);
                 lines->start_after_lines([this] { return lines_before_later(); });
-                later_ = scan_part(sink, std::move(lines), name_, filter, settings);
+                later_ = scan_one(sink, {name_, std::move(lines)}, filter, settings);
             } catch (...) {
                 later_error_ = std::current_exception();
             }
@@ -125,7 +118,7 @@ RunTally TwoPartScan::scan_first(ScanSink& sink, const EntryFilter& filter,
                                  const ScanSettings& settings) {
     std::unique_ptr<FileLines> lines = part_lines(first_fd_.release(), name_, 0, cut_, limits_);
     lines->share_report(report_, false);
-    return scan_part(sink, std::move(lines), name_, filter, settings);
+    return scan_one(sink, {name_, std::move(lines)}, filter, settings);
 }
 
 std::uint64_t TwoPartScan::lines_before_later() {
@@ -174,7 +167,7 @@ RunTally TwoPartScan::read_later_again(RunTally first, ScanSink& sink, const Ent
         part_lines(again_fd_.release(), name_, cut_, std::nullopt, limits_);
     lines->share_report(report_, true);
     lines->start_after_lines([lines_before] { return lines_before; });
-    add_tally(first, scan_part(sink, std::move(lines), name_, filter, settings), lines_before);
+    add_tally(first, scan_one(sink, {name_, std::move(lines)}, filter, settings), lines_before);
     return first;
 }
 
